@@ -1,0 +1,144 @@
+#include "zk_array.h"
+
+#include "zk_private.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func)
+{
+    auto *array = static_cast<ZK_Array *>(std::malloc(sizeof(ZK_Array)));
+    if (array == nullptr) {
+        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    array->items = nullptr;
+    array->capacity = 0;
+    array->count = 0;
+    array->init_func = init_func;
+    array->free_func = free_func;
+    return array;
+}
+
+void ZK_Array_Destroy(ZK_Array *array)
+{
+    if (array == nullptr) {
+        return;
+    }
+    ZK_Array_Erase(array, 0, array->count);
+    std::free(array->items);
+    std::free(array);
+}
+
+int ZK_Array_Reserve(ZK_Array *array, int capacity)
+{
+    ZK_CHECK(array != NULL && capacity > 0, -1);
+    if (array->capacity >= capacity) {
+        return 0;
+    }
+    // A request whose byte size does not fit size_t (only possible where
+    // size_t is 32 bits) is as unservable as one malloc refuses.
+    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(void *)) {
+        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    auto *items = static_cast<void **>(std::malloc(static_cast<size_t>(capacity) * sizeof(void *)));
+    if (items == nullptr) {
+        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+        return -1;
+    }
+    // Only the used slots carry anything worth keeping.
+    if (array->items != nullptr) {
+        if (array->count > 0) {
+            std::memcpy(items, array->items, static_cast<size_t>(array->count) * sizeof(void *));
+        }
+        std::free(array->items);
+    }
+    array->items = items;
+    array->capacity = capacity;
+    return 0;
+}
+
+int ZK_Array_Insert(ZK_Array *array, int iterator, void *object)
+{
+    ZK_CHECK(array != NULL, -1);
+    const int count = array->count;
+    if (iterator < 0 || iterator > count) {
+        ZK_SetError(ZK_MSG_ARRAY_INSERT_ITERATOR);
+        return -1;
+    }
+    if (count >= array->capacity) {
+        // 2c + 4 in a wider type: past INT_MAX slots the array cannot grow
+        // further, and the request for INT_MAX then fails as a full heap.
+        const long long wanted = 2LL * array->capacity + 4;
+        if (ZK_Array_Reserve(array, wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted)) != 0) {
+            return -1;
+        }
+        if (count >= array->capacity) {
+            ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+            return -1;
+        }
+    }
+    if (array->init_func != nullptr && array->init_func(object) != 0) {
+        ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
+        return -1;
+    }
+    void **slot = array->items + iterator;
+    if (iterator < count) {
+        std::memmove(slot + 1, slot, static_cast<size_t>(count - iterator) * sizeof(void *));
+    }
+    *slot = object;
+    array->count = count + 1;
+    return 0;
+}
+
+int ZK_Array_Erase(ZK_Array *array, int begin, int end)
+{
+    ZK_CHECK(array != NULL, -1);
+    const int count = array->count;
+    if (end < 0) {
+        end = 0;
+    }
+    if (end > count) {
+        end = count;
+    }
+    if (begin > count) {
+        begin = count;
+    }
+    // A negative begin would reach below slot 0; no slot lies there.
+    if (begin < 0) {
+        begin = 0;
+    }
+    if (begin == end) {
+        return 0;
+    }
+    ZK_CHECK(begin < end, -1);
+    void **items = array->items;
+    if (array->free_func != nullptr) {
+        for (int i = begin; i < end; ++i) {
+            array->free_func(items[i]);
+        }
+    }
+    if (end < count) {
+        std::memmove(items + begin, items + end, static_cast<size_t>(count - end) * sizeof(void *));
+    }
+    array->count = count - (end - begin);
+    return 0;
+}
+
+void *ZK_Array_Get(const ZK_Array *array, int index)
+{
+    ZK_CHECK(array != NULL, nullptr);
+    if (index < 0 || index >= array->count) {
+        ZK_SetError(ZK_MSG_ARRAY_GET);
+        return nullptr;
+    }
+    return array->items[index];
+}
+
+int ZK_Array_GetSize(const ZK_Array *array)
+{
+    return array != nullptr ? array->count : 0;
+}

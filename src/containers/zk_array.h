@@ -1,0 +1,93 @@
+/*
+ * zk_array.h - a growable array of untyped object pointers.
+ *
+ * An array may carry two callbacks that give its owner a say in the lifetime
+ * of the objects it holds: init_func runs on each object as it goes in and
+ * may refuse it; free_func runs on each object as it comes out.  The array
+ * itself never copies, frees or looks into the objects.
+ *
+ * Slots are int indices; a range is begin and end, end excluded.  Storage
+ * grows to 4, 12, 28, 60, ... slots (2 * capacity + 4) as inserts need it and
+ * never shrinks; slots from count up hold nothing meaningful.
+ *
+ * Failures store a message (see zk_core.h) and return -1 or null.
+ */
+#ifndef ZK_ARRAY_H
+#define ZK_ARRAY_H
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Returns 0 to accept the object, anything else to refuse it. */
+typedef int (*ZK_ArrayInitFunc)(void *object);
+/* Runs on an object as it leaves the array. */
+typedef void (*ZK_ArrayFreeFunc)(void *object);
+
+typedef struct ZK_Array {
+    void **items;               /* capacity slots, null while capacity is 0 */
+    int capacity;
+    int count;                  /* slots in use, 0 <= count <= capacity */
+    ZK_ArrayInitFunc init_func; /* may be null */
+    ZK_ArrayFreeFunc free_func; /* may be null */
+} ZK_Array;
+
+/*
+ * Makes an empty array with no storage; either callback may be null.
+ * Returns null with the out-of-memory message when the record cannot be had.
+ * The caller owns the array and gives it back with ZK_Array_Destroy.
+ */
+ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func);
+
+/*
+ * Runs free_func on every object, slot 0 first, then frees the storage and
+ * the record.  Null is ignored.
+ */
+void ZK_Array_Destroy(ZK_Array *array);
+
+/*
+ * Makes room for at least capacity slots.  Returns 0, doing nothing, when the
+ * array already has that many.  Refuses a null array or a capacity <= 0 with
+ * "Failed 'array != NULL && capacity > 0'.".  When the storage cannot be had,
+ * stores the out-of-memory message and returns -1 with the array unchanged.
+ */
+int ZK_Array_Reserve(ZK_Array *array, int capacity);
+
+/*
+ * Stores object in slot iterator (0 to count), moving the slots from there
+ * up by one; iterator == count appends.  Grows the storage first when full,
+ * then runs init_func on the object; when init_func refuses it, returns -1
+ * with "ZK_Array_Insert: <initialisation failed>" and the contents unchanged
+ * (grown storage stays grown).  An iterator outside 0..count returns -1 with
+ * "ZK_Array_Insert: <bad iterator>" before anything runs.  A null array is
+ * refused with "Failed 'array != NULL'.".  Returns 0 on success.
+ */
+int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
+
+/*
+ * Removes the slots from begin up to, not including, end: free_func runs on
+ * each, in ascending order, then the slots above move down.  The range is
+ * clamped to the used slots first (end and begin to 0..count), so erasing 0
+ * to a large end clears the array; an empty range erases nothing and returns
+ * 0.  A begin greater than end after clamping is refused with
+ * "Failed 'begin < end'."; a null array with "Failed 'array != NULL'.".
+ * Returns 0 on success.  The storage keeps its capacity.
+ */
+int ZK_Array_Erase(ZK_Array *array, int begin, int end);
+
+/*
+ * Returns the object in slot index.  Returns null with "ZK_Array_Get: <no
+ * such element>" when index is outside 0..count-1, and with
+ * "Failed 'array != NULL'." for a null array.  A stored null comes back as
+ * null too; only the last error tells the two apart.
+ */
+void *ZK_Array_Get(const ZK_Array *array, int index);
+
+/* Returns the number of objects held; 0, with no message, for null. */
+int ZK_Array_GetSize(const ZK_Array *array);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZK_ARRAY_H */

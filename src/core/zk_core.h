@@ -1,0 +1,111 @@
+/*
+ * zk_core.h - the last-error buffer, the shared resource and the library
+ * shutdown.
+ *
+ * Every zelkit routine reports a refused argument or an exhausted heap the
+ * same way: it stores a message here with ZK_SetError and returns its failure
+ * value (null for a pointer, -1 for an int, 0 for a yes/no test).  Nothing in
+ * the library prints, and nothing clears the buffer: a routine that succeeds
+ * leaves the previous message in place.  Read the most recent message with
+ * ZK_GetError.
+ *
+ * Messages are narrow byte strings; the Japanese ones are Shift_JIS (code
+ * page 932) and every length counts bytes.
+ *
+ * Memory: every record and buffer of the library is one block taken with
+ * malloc and given back with free.  A routine that fails gives back what it
+ * took in the same call.
+ *
+ * Threads: none of this is locked.  Use the library from one thread.
+ */
+#ifndef ZK_CORE_H
+#define ZK_CORE_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(__GNUC__) || defined(__clang__)
+#define ZK_PRINTF_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
+#else
+#define ZK_PRINTF_FORMAT(fmt, first)
+#endif
+
+/* Capacity of the last-error buffer in bytes, terminator included. */
+#define ZK_ERROR_CAPACITY 1024
+
+/*
+ * The most recent message: a terminated text of at most 1023 bytes, empty
+ * until the first message.  Only ZK_SetError writes it.
+ */
+extern char zk_last_error[ZK_ERROR_CAPACITY];
+
+/*
+ * Formats a message in the manner of printf and stores it as the last error,
+ * replacing the one before.  A text longer than 1023 bytes keeps its first
+ * 1023 bytes (even where that splits a two-byte character); then the run of
+ * carriage returns and line feeds at its end, if any, is removed.  Line ends
+ * elsewhere stay.  Allocates nothing and cannot fail.  The arguments may
+ * point into zk_last_error itself.
+ */
+void ZK_SetError(const char *format, ...) ZK_PRINTF_FORMAT(1, 2);
+
+/*
+ * Returns the most recent message (the last-error buffer itself, never null;
+ * the empty string before any message).  The text is only valid until the
+ * next library call that fails.
+ */
+const char *ZK_GetError(void);
+
+/*
+ * A table of operations on a native handle.  The library calls only
+ * release, from ZK_Quit; acquire belongs to the code that makes resources.
+ */
+typedef struct ZK_ResourceOps {
+    int (*acquire)(void *handle);
+    /* Releases one native handle; the result is ignored.  May be null. */
+    int (*release)(void *handle);
+} ZK_ResourceOps;
+
+/*
+ * A reference-counted record around a native handle; one malloc block.
+ * user0 and user1 belong to the code that makes the resource: the library
+ * neither reads nor writes them.
+ */
+typedef struct ZK_Resource {
+    void *handle;               /* the native handle, or null */
+    const ZK_ResourceOps *ops;  /* valid whenever handle is non-null */
+    int32_t user0;
+    int32_t user1;
+    int32_t ref_count;          /* the library's reference and any others */
+} ZK_Resource;
+
+/*
+ * The resource the library itself holds a reference to, or null.  Code that
+ * installs one raises zk_resource_count when it makes the record.
+ */
+extern ZK_Resource *zk_shared_resource;
+/* A word kept beside zk_shared_resource for the code that installs it. */
+extern uint32_t zk_shared_resource_aux;
+/* Number of live ZK_Resource records. */
+extern int32_t zk_resource_count;
+
+/*
+ * Shuts the library down.  If a shared resource is installed, drops the
+ * library's reference to it; when that was the last one, its handle goes to
+ * ops->release (when both are non-null), the record is freed and
+ * zk_resource_count is lowered.  zk_shared_resource and
+ * zk_shared_resource_aux are cleared whether or not the record was freed.
+ * SDL_Quit is called last, in every case, so a handle is released while SDL
+ * still runs.  The last error and the pool registry are left as they are.
+ * Calling it again only calls SDL_Quit again.
+ */
+void ZK_Quit(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZK_CORE_H */

@@ -1,0 +1,80 @@
+/*
+ * zk_dirty_rect.h - a bounded list of dirty rectangles.
+ *
+ * Each rectangle added is folded in so that the list never holds more than
+ * its maximum (1 to 32, fixed at creation):
+ *   - one that overlaps a held rectangle is merged with it into their
+ *     bounding box, which moves to the end of the list and is merged again
+ *     with whatever it now overlaps;
+ *   - one that overlaps nothing is appended while there is room;
+ *   - when the list is full, the pair among the held rectangles and the
+ *     newcomer whose bounding box adds the least area is merged (the first
+ *     pair examined wins ties).
+ * Held rectangles need not stay disjoint: the forced merge does not look
+ * again at what its box overlaps.
+ *
+ * The list is one fixed-size record: after creation it allocates nothing.
+ * Rectangles are copied in; the caller keeps its own.
+ */
+#ifndef ZK_DIRTY_RECT_H
+#define ZK_DIRTY_RECT_H
+
+#include "zk_rect.h"
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The largest maximum a list can be made with. */
+#define ZK_DIRTYRECT_MAX 32
+
+typedef struct ZK_DirtyRect {
+    /* Slots 0 to count - 1 hold the list; slot count is scratch space for a
+     * newcomer while a full list chooses what to merge.  Slots at or above
+     * count keep whatever they last held. */
+    ZK_Rect rects[ZK_DIRTYRECT_MAX + 1];
+    int32_t max_count; /* 1 to ZK_DIRTYRECT_MAX */
+    int32_t count;     /* 0 to max_count */
+} ZK_DirtyRect;
+
+/*
+ * Makes an empty list holding at most max_count rectangles.  Returns null for
+ * a max_count outside 1 to 32 ("Failed '<condition>'.") or when the record
+ * cannot be had (the out-of-memory message).  Free it with
+ * ZK_DirtyRect_Destroy.
+ */
+ZK_DirtyRect *ZK_DirtyRect_Create(int max_count);
+
+/* Frees the list; pointers from ZK_DirtyRect_GetRect die with it.  Null is
+ * ignored. */
+void ZK_DirtyRect_Destroy(ZK_DirtyRect *self);
+
+/* Empties the list, keeping its maximum; slot contents stay.  Null is
+ * ignored. */
+void ZK_DirtyRect_Clear(ZK_DirtyRect *self);
+
+/* Returns the number of rectangles held; 0 for null. */
+int ZK_DirtyRect_GetSize(const ZK_DirtyRect *self);
+
+/*
+ * Returns the address of slot index, for 0 <= index < max_count, or null
+ * (no message stored) otherwise and for a null list.  The bound is the
+ * maximum, not the size: slots at or above the size hold stale contents.
+ * The slot belongs to the list and changes with later additions.
+ */
+ZK_Rect *ZK_DirtyRect_GetRect(ZK_DirtyRect *self, int index);
+
+/*
+ * Folds a copy of *rect into the list (see above) and returns 0.  Returns -1,
+ * the list unchanged, for a null list ("Failed 'self != NULL'.") or a null
+ * rect ("ZK_DirtyRect_AddRect: the rectangle is NULL").
+ */
+int ZK_DirtyRect_AddRect(ZK_DirtyRect *self, const ZK_Rect *rect);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZK_DIRTY_RECT_H */

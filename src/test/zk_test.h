@@ -1,0 +1,183 @@
+/*
+ * zk_test.h - the test harness: suites, cases, results, failures, the check
+ * forms and the runner.
+ *
+ * A TestSuite is a named, ordered list of TestCases.  A case is a named test
+ * function with the TestResult into which its checks count passes and record
+ * failures; each failed check becomes a TestFailure holding a message, a
+ * source path and a line.  TestSuite_Run calls every case in turn and writes
+ * a plain-text report:
+ *
+ *     testing <case>...                    before each case runs
+ *       Fail !!!                           three lines per failure of it
+ *         file:    <path>(<line>)
+ *         message: <message, or (null)>
+ *                                          after the last case
+ *         passed <n>, failed <n>.
+ *
+ * Ownership: the suite owns its case list; the list holds one reference to
+ * each case (TestCase_Retain and TestCase_Release are its callbacks).  A
+ * case owns its result, a result owns its failures and their messages.
+ * Names and file paths are held by pointer, never copied: they must outlive
+ * the records that name them.
+ *
+ * Failures of the harness itself store a message (zk_core.h) and return null
+ * or -1; nothing of that goes into the report.
+ */
+#ifndef ZK_TEST_H
+#define ZK_TEST_H
+
+#include "zk_array.h"
+#include "zk_core.h"
+#include "zk_string.h"
+
+#include <stdio.h>
+#include <string.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct TestResult TestResult;
+
+/* A test function: makes its checks on the result it is given. */
+typedef void (*TestFunc)(TestResult *result);
+
+typedef struct TestFailure {
+    ZK_String *message; /* the formatted message; null if it could not be made */
+    const char *file;   /* source path, not copied */
+    int line;
+} TestFailure;
+
+struct TestResult {
+    int pass_count;     /* checks that held */
+    int fail_count;     /* checks that failed, stored or not */
+    ZK_Array *failures; /* TestFailure pointers, in the order they failed */
+};
+
+typedef struct TestCase {
+    const char *name; /* not copied */
+    TestFunc func;
+    TestResult *result;
+    int ref_count;
+} TestCase;
+
+typedef struct TestSuite {
+    const char *name; /* not copied; the report does not show it */
+    ZK_Array *cases;  /* TestCase pointers, in the order they were added */
+} TestSuite;
+
+/* Longest failure message kept, in bytes; longer ones are cut. */
+#define TEST_MESSAGE_MAX 511
+
+/*
+ * Makes an empty suite called name.  Returns null when the suite or its
+ * case list cannot be had (the out-of-memory message is stored).
+ */
+TestSuite *TestSuite_Create(const char *name);
+
+/* Destroys the case list, which drops its reference to every case, then the
+ * suite.  Null is ignored. */
+void TestSuite_Destroy(TestSuite *self);
+
+/*
+ * Appends a new case running func under name.  Returns 0, the suite then
+ * holding the only reference to the case.  Returns -1, the suite unchanged,
+ * when self is null ("Failed 'self != NULL'."), func is null
+ * ("Failed 'func != NULL'."), the suite has no case list
+ * ("Failed 'array != NULL'.") or memory runs out.
+ */
+int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func);
+
+/*
+ * Runs every case once, in the order added, and writes the report onto fp.
+ * Results accumulate: a second run lists the first run's failures again and
+ * its totals include the first run's counts.  A null self or fp writes
+ * nothing and stores "Failed 'self != NULL'." or "Failed 'fp != NULL'.".
+ * The stream is not flushed.
+ */
+void TestSuite_Run(TestSuite *self, FILE *fp);
+
+/*
+ * Makes a case with ref_count 1 and a new empty result.  Returns null for a
+ * null func ("Failed 'func != NULL'.") or when memory runs out.  The name is
+ * not tested.  Give the reference back with TestCase_Release.
+ */
+TestCase *TestCase_Create(const char *name, TestFunc func);
+
+/*
+ * Adds one reference to the case (a TestCase pointer) and returns 0; returns
+ * -1 with "Failed 'self != NULL'." for null, so a case list refuses null.
+ */
+int TestCase_Retain(void *self);
+
+/*
+ * Drops one reference to the case (a TestCase pointer); the last one
+ * destroys its result and frees it.  Null is ignored.
+ */
+void TestCase_Release(void *self);
+
+/* Makes an empty result; null when memory runs out. */
+TestResult *TestResult_Create(void);
+
+/* Destroys the result with every failure it holds.  Null is ignored. */
+void TestResult_Destroy(TestResult *self);
+
+/*
+ * Records a failure and adds 1 to fail_count.  The result takes ownership of
+ * fail: when it cannot be stored (no failure list, or memory runs out), it
+ * is still counted and is destroyed.  A null self or fail is refused
+ * ("Failed 'self != NULL'.", "Failed 'fail != NULL'.") and nothing is
+ * counted; the caller then keeps fail.
+ */
+void TestResult_AddFailure(TestResult *self, TestFailure *fail);
+
+/*
+ * Returns failure i, or null: for a null self ("Failed 'self != NULL'."),
+ * for i outside 0..fail_count-1 ("Failed '0 <= i && i < self->fail_count'."),
+ * or for a failure that was counted but could not be stored.  The failure
+ * belongs to the result.
+ */
+TestFailure *TestResult_GetFailure(TestResult *self, int i);
+
+/*
+ * Makes a failure at file and line whose message is formatted by printf
+ * rules, cut to TEST_MESSAGE_MAX bytes.  An empty message gives a string
+ * with no text.  If the message string cannot be made, the failure keeps a
+ * null message.  Returns null when the record cannot be had.
+ */
+TestFailure *TestFailure_Create(const char *file, int line, const char *format, ...)
+    ZK_PRINTF_FORMAT(3, 4);
+
+/* Frees the failure and its message.  Null is ignored. */
+void TestFailure_Destroy(TestFailure *self);
+
+/*
+ * One check.  A non-zero condition adds 1 to pass_count and is returned
+ * unchanged.  Otherwise a failure with the message text, shown literally,
+ * is recorded at file and line, fail_count rises (also when the record
+ * cannot be made), and 0 is returned.  A null self stores
+ * "Failed 'self != NULL'." and returns 0.
+ */
+int TestResult_Check(TestResult *self, int condition, const char *file, int line, const char *message);
+
+/*
+ * Checks that expr (an integer condition) is non-zero; the message is
+ * "Failed '<expr>'." with the expression's source text.
+ */
+#define TEST_CHECK(result, expr) \
+    TestResult_Check((result), (expr), __FILE__, __LINE__, "Failed '" #expr "'.")
+
+/*
+ * Checks that two values of the same type are equal byte for byte; both must
+ * be lvalues.  The message is "Expected '<expected>', but got '<actual>'.".
+ */
+#define TEST_CHECK_EQUAL(result, expected, actual)                                      \
+    TestResult_Check((result), memcmp(&(expected), &(actual), sizeof(expected)) == 0, \
+                     __FILE__, __LINE__, "Expected '" #expected "', but got '" #actual "'.")
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* ZK_TEST_H */
