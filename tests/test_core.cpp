@@ -1,0 +1,225 @@
+// The last-error buffer, ZK_SetError and ZK_Quit.
+#include "zk_core.h"
+
+#include "alloc_hook.h"
+#include "sdl_hook.h"
+#include "sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+std::string LastError()
+{
+    return ZK_GetError();
+}
+
+} // namespace
+
+TEST(SetError, FormatsTheArgumentCheckMessage)
+{
+    ZK_SetError("Failed '%s'.", "self != NULL");
+    EXPECT_EQ(LastError(), "Failed 'self != NULL'.");
+    EXPECT_EQ(ZK_GetError(), zk_last_error);
+}
+
+TEST(SetError, EachMessageReplacesTheLast)
+{
+    ZK_SetError("a much longer first message");
+    ZK_SetError("short");
+    EXPECT_EQ(LastError(), "short");
+}
+
+TEST(SetError, AnArgumentMayBeTheBufferItself)
+{
+    ZK_SetError("inner");
+    ZK_SetError("outer: %s!", ZK_GetError());
+    EXPECT_EQ(LastError(), "outer: inner!");
+}
+
+struct LengthCase {
+    const char *name;
+    std::string text;
+    std::string stored;
+};
+
+void PrintTo(const LengthCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetErrorLength : public testing::TestWithParam<LengthCase> {};
+
+TEST_P(SetErrorLength, KeepsAtMost1023Bytes)
+{
+    const LengthCase &c = GetParam();
+    ZK_SetError("%s", c.text.c_str());
+    EXPECT_EQ(LastError(), c.stored);
+}
+
+const std::string kKanji = sjis::FromUtf8("確"); // two bytes in CP932
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetErrorLength,
+    testing::Values(
+        LengthCase{"Exactly1023StoredWhole", std::string(1023, 'a'), std::string(1023, 'a')},
+        LengthCase{"Exactly1024CutTo1023", std::string(1024, 'b'), std::string(1023, 'b')},
+        LengthCase{"FarLongerCutTo1023", std::string(5000, 'c'), std::string(1023, 'c')},
+        // The cut counts bytes: it falls between the two bytes of a character.
+        LengthCase{"CutThroughATwoByteCharacter", std::string(1022, 'd') + kKanji + "tail",
+                   std::string(1022, 'd') + kKanji.substr(0, 1)},
+        // The line-end rule applies to what was kept.
+        LengthCase{"CutLeavesACarriageReturnLast", std::string(1022, 'e') + "\r\nrest", std::string(1022, 'e')},
+        LengthCase{"Empty", "", ""}),
+    [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+
+struct LineEndCase {
+    const char *name;
+    const char *text;
+    const char *stored;
+};
+
+void PrintTo(const LineEndCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetErrorLineEnds : public testing::TestWithParam<LineEndCase> {};
+
+TEST_P(SetErrorLineEnds, RemovesOnlyTheTrailingRun)
+{
+    const LineEndCase &c = GetParam();
+    ZK_SetError("%s", c.text);
+    EXPECT_EQ(LastError(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetErrorLineEnds,
+    testing::Values(LineEndCase{"CrLf", "message\r\n", "message"},
+                    LineEndCase{"MixedRun", "message\n\r\n\r", "message"},
+                    LineEndCase{"OnlyLineEnds", "\r\n\n\r", ""},
+                    LineEndCase{"InnerLineFeedStays", "first\nsecond", "first\nsecond"},
+                    LineEndCase{"InnerRunStaysTrailingGoes", "a\r\nb\n", "a\r\nb"},
+                    LineEndCase{"TrailingBlankIsNotALineEnd", "text\n ", "text\n "}),
+    [](const testing::TestParamInfo<LineEndCase> &info) { return std::string(info.param.name); });
+
+// ZK_Quit over the shared resource's paths.  The release callback and the
+// wrapped SDL_Quit write into one event log, so the order is visible.
+class Quit : public testing::Test {
+protected:
+    static int Release(void *handle)
+    {
+        sdl_hook::Events().push_back("release " + std::to_string(reinterpret_cast<uintptr_t>(handle)));
+        return 7; // ignored
+    }
+
+    void SetUp() override
+    {
+        sdl_hook::Events().clear();
+        zk_shared_resource = nullptr;
+        zk_shared_resource_aux = 0;
+        zk_resource_count = 0;
+    }
+
+    void TearDown() override
+    {
+        zk_shared_resource = nullptr;
+        zk_shared_resource_aux = 0;
+        zk_resource_count = 0;
+    }
+
+    // Installs a resource the way the code that owns one would: one malloc
+    // block, counted in zk_resource_count.
+    ZK_Resource *Install(void *handle, const ZK_ResourceOps *ops, int32_t ref_count)
+    {
+        auto *resource = static_cast<ZK_Resource *>(std::malloc(sizeof(ZK_Resource)));
+        resource->handle = handle;
+        resource->ops = ops;
+        resource->user0 = 11;
+        resource->user1 = 12;
+        resource->ref_count = ref_count;
+        zk_shared_resource = resource;
+        zk_shared_resource_aux = 0xABCD;
+        ++zk_resource_count;
+        return resource;
+    }
+
+    const ZK_ResourceOps with_release_{nullptr, Release};
+    const ZK_ResourceOps without_release_{nullptr, nullptr};
+    void *const handle_ = reinterpret_cast<void *>(uintptr_t{0x1234});
+};
+
+TEST_F(Quit, WithoutAResourceOnlyCallsSdlQuit)
+{
+    zk_shared_resource_aux = 42;
+    ZK_Quit();
+    EXPECT_EQ(sdl_hook::Events(), std::vector<std::string>{"SDL_Quit"});
+    EXPECT_EQ(zk_shared_resource_aux, 42u);
+}
+
+TEST_F(Quit, AnotherHolderKeepsTheResourceAlive)
+{
+    alloc_hook::Scope hook;
+    ZK_Resource *resource = Install(handle_, &with_release_, 2);
+    ZK_Quit();
+    EXPECT_EQ(resource->ref_count, 1);
+    EXPECT_EQ(alloc_hook::Live(), 1); // not freed
+    EXPECT_EQ(zk_resource_count, 1);
+    EXPECT_EQ(zk_shared_resource, nullptr);
+    EXPECT_EQ(zk_shared_resource_aux, 0u);
+    EXPECT_EQ(sdl_hook::Events(), std::vector<std::string>{"SDL_Quit"});
+    std::free(resource);
+}
+
+TEST_F(Quit, TheLastReferenceReleasesTheHandleBeforeSdlQuit)
+{
+    alloc_hook::Scope hook;
+    Install(handle_, &with_release_, 1);
+    ZK_Quit();
+    EXPECT_EQ(sdl_hook::Events(), (std::vector<std::string>{"release 4660", "SDL_Quit"}));
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_EQ(zk_resource_count, 0);
+    EXPECT_EQ(zk_shared_resource, nullptr);
+    EXPECT_EQ(zk_shared_resource_aux, 0u);
+}
+
+TEST_F(Quit, NoHandleOrNoReleaseEntryStillFreesTheRecord)
+{
+    struct {
+        void *handle;
+        const ZK_ResourceOps *ops;
+        int32_t ref_count;
+    } cases[] = {
+        {nullptr, &with_release_, 1},
+        {handle_, &without_release_, 1},
+        {nullptr, nullptr, 1},      // ops is only valid with a handle
+        {handle_, &with_release_, 0}, // already not positive: still the end
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "handle " << c.handle << " ref_count " << c.ref_count);
+        sdl_hook::Events().clear();
+        alloc_hook::Scope hook;
+        Install(c.handle, c.ops, c.ref_count);
+        ZK_Quit();
+        const bool releases = c.handle != nullptr && c.ops->release != nullptr;
+        EXPECT_EQ(sdl_hook::Events().size(), releases ? 2u : 1u);
+        EXPECT_EQ(sdl_hook::Events().back(), "SDL_Quit");
+        EXPECT_EQ(alloc_hook::Live(), 0);
+        EXPECT_EQ(zk_resource_count, 0);
+        EXPECT_EQ(zk_shared_resource, nullptr);
+    }
+}
+
+TEST_F(Quit, ASecondCallOnlyCallsSdlQuitAgain)
+{
+    Install(handle_, &with_release_, 1);
+    ZK_Quit();
+    ZK_SetError("kept");
+    ZK_Quit();
+    EXPECT_EQ(sdl_hook::Events(), (std::vector<std::string>{"release 4660", "SDL_Quit", "SDL_Quit"}));
+    EXPECT_EQ(zk_resource_count, 0);
+    EXPECT_EQ(LastError(), "kept");
+}

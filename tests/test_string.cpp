@@ -1,0 +1,112 @@
+// ZK_String on the heap route: made from text, empty text and null; from a
+// caller's buffer; terminated on demand; released; exhausted memory.
+#include "zk_core.h"
+#include "zk_string.h"
+
+#include "alloc_hook.h"
+#include "sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+TEST(String, FromTextCopiesWithoutTerminatorUntilAsked)
+{
+    alloc_hook::Scope hook;
+    ZK_String *string = ZK_String_Create("abc");
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(string->length, 3);
+    EXPECT_EQ(string->capacity, 4);
+    ASSERT_NE(string->count_cell, nullptr);
+    EXPECT_EQ(*string->count_cell, 1);
+    EXPECT_EQ(std::memcmp(string->data, "abc", 3), 0);
+    EXPECT_EQ(alloc_hook::Calls(), 3); // buffer, record, count cell
+
+    string->data[3] = 'X'; // the spare byte: ZK_String_CStr writes the terminator there
+    EXPECT_STREQ(ZK_String_CStr(string), "abc");
+    EXPECT_EQ(ZK_String_CStr(string), string->data);
+
+    ZK_String_Destroy(string);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+TEST(String, EmptyAndNullTextHoldNoBuffer)
+{
+    for (const char *text : {"", static_cast<const char *>(nullptr)}) {
+        SCOPED_TRACE(text == nullptr ? "null" : "empty");
+        alloc_hook::Scope hook;
+        ZK_String *string = ZK_String_Create(text);
+        ASSERT_NE(string, nullptr);
+        EXPECT_EQ(string->data, nullptr);
+        EXPECT_EQ(string->length, 0);
+        EXPECT_EQ(string->capacity, 0);
+        EXPECT_EQ(*string->count_cell, 1);
+        EXPECT_EQ(ZK_String_CStr(string), nullptr);
+        ZK_String_Destroy(string);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+}
+
+TEST(String, FromBufferTakesOwnership)
+{
+    alloc_hook::Scope hook;
+    char *buffer = static_cast<char *>(std::malloc(8));
+    std::memcpy(buffer, "hi", 2);
+    ZK_String *string = ZK_String_CreateFromBuffer(buffer, 2, 8);
+    ASSERT_NE(string, nullptr);
+    EXPECT_EQ(string->data, buffer);
+    EXPECT_EQ(string->length, 2);
+    EXPECT_EQ(string->capacity, 8);
+    EXPECT_STREQ(ZK_String_CStr(string), "hi");
+    ZK_String_Destroy(string); // frees the buffer too
+    EXPECT_EQ(alloc_hook::Live(), 0);
+
+    ZK_String *empty = ZK_String_CreateFromBuffer(nullptr, 0, 16);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->capacity, 0) << "no buffer, no capacity";
+    ZK_String_Destroy(empty);
+}
+
+TEST(String, NullIsToleratedSilently)
+{
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_String_CStr(nullptr), nullptr);
+    ZK_String_Destroy(nullptr);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+}
+
+// Every allocation of ZK_String_Create failed in turn: null, the
+// out-of-memory message, nothing left allocated.  The n-th is the buffer,
+// then the record, then the count cell.
+TEST(String, EachFailedAllocationLeavesNothing)
+{
+    int points = 0;
+    for (int n = 1;; ++n) {
+        alloc_hook::Scope hook(n);
+        ZK_SetError("before");
+        ZK_String *string = ZK_String_Create("text");
+        if (alloc_hook::Failed() == 0) {
+            ASSERT_NE(string, nullptr);
+            ZK_String_Destroy(string);
+            break;
+        }
+        ++points;
+        EXPECT_EQ(string, nullptr) << n;
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory) << n;
+        EXPECT_EQ(alloc_hook::Live(), 0) << n;
+    }
+    EXPECT_EQ(points, 3);
+}
+
+TEST(String, AFailedFromBufferLeavesTheBufferToTheCaller)
+{
+    char *buffer = static_cast<char *>(std::malloc(4));
+    for (int n : {1, 2}) {
+        alloc_hook::Scope hook(n);
+        EXPECT_EQ(ZK_String_CreateFromBuffer(buffer, 3, 4), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+    std::free(buffer); // still the caller's, and still valid
+}
