@@ -98,16 +98,12 @@ TEST_F(Array, StartsEmptyWithoutStorage)
 
 TEST_F(Array, CapacityRunsFourTwelveTwentyEightSixty)
 {
-    // Capacity after the n-th append, for every n up to 61.
-    std::vector<int> seen;
+    // Capacity after the n-th append, for every n up to 61: growth happens
+    // exactly when an insert finds the array full.
     for (int n = 1; n <= 61; ++n) {
         ASSERT_EQ(ZK_Array_Insert(array_, array_->count, x), 0);
-        if (seen.empty() || seen.back() != array_->capacity) {
-            seen.push_back(array_->capacity);
-        }
         EXPECT_EQ(array_->capacity, n <= 4 ? 4 : n <= 12 ? 12 : n <= 28 ? 28 : n <= 60 ? 60 : 124) << n;
     }
-    EXPECT_EQ(seen, (std::vector<int>{4, 12, 28, 60, 124}));
     EXPECT_EQ(ZK_Array_GetSize(array_), 61);
 }
 
