@@ -1,0 +1,725 @@
+// The object pools and their registry, and the pooled route of strings.
+#include "zk_core.h"
+#include "zk_pool.h"
+#include "zk_string.h"
+
+#include "alloc_hook.h"
+#include "sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr size_t kPointer = sizeof(void *);
+static_assert(kPointer == 4 || kPointer == 8, "the slot table knows 4- and 8-byte pointers only");
+
+constexpr size_t kSlots = ZK_POOL_CHUNK_SLOTS;
+static_assert(kSlots == 1024, "the registry makes chunks of 1024 slots");
+
+// A slot is the least common multiple of the object size and the pointer
+// size; written out here for both pointer sizes rather than recomputed.
+struct SlotCase {
+    size_t object_size;
+    size_t slot_with_4;
+    size_t slot_with_8;
+};
+
+constexpr SlotCase kSlotCases[] = {
+    {1, 4, 8},   {2, 4, 8},   {3, 12, 24}, {4, 4, 8},    {5, 20, 40},
+    {6, 12, 24}, {7, 28, 56}, {8, 8, 8},   {10, 20, 40}, {16, 16, 16},
+};
+
+void PrintTo(const SlotCase &c, std::ostream *os) { *os << c.object_size << "-byte objects"; }
+
+size_t ExpectedSlot(const SlotCase &c) { return kPointer == 4 ? c.slot_with_4 : c.slot_with_8; }
+
+// A chunk's slot 0, and a free object, start with a link.
+void *LinkOf(void *p) { return *static_cast<void **>(p); }
+
+unsigned char *Bytes(void *p) { return static_cast<unsigned char *>(p); }
+
+ZK_Pool *FindPool(size_t object_size)
+{
+    for (ZK_Pool *pool = zk_pool_registry->pools; pool != nullptr; pool = pool->next) {
+        if (pool->object_size == object_size) {
+            return pool;
+        }
+    }
+    return nullptr;
+}
+
+// The blocks the installed registry holds: itself, its pool records, their
+// chunks.
+int RegistryBlocks()
+{
+    int blocks = 1;
+    for (ZK_Pool *pool = zk_pool_registry->pools; pool != nullptr; pool = pool->next) {
+        ++blocks;
+        for (void *chunk = pool->chunks; chunk != nullptr; chunk = LinkOf(chunk)) {
+            ++blocks;
+        }
+    }
+    return blocks;
+}
+
+int PoolCount()
+{
+    int count = 0;
+    for (ZK_Pool *pool = zk_pool_registry->pools; pool != nullptr; pool = pool->next) {
+        ++count;
+    }
+    return count;
+}
+
+// A pool made with ZK_Pool_Create outside any registry, with its chunks
+// given back when the test ends.
+struct LonePool {
+    ZK_Pool *pool;
+    explicit LonePool(ZK_Pool *p) : pool(p) {}
+    ~LonePool()
+    {
+        if (pool == nullptr) {
+            return;
+        }
+        for (void *chunk = pool->chunks; chunk != nullptr;) {
+            void *older = LinkOf(chunk);
+            std::free(chunk);
+            chunk = older;
+        }
+        std::free(pool);
+    }
+    LonePool(const LonePool &) = delete;
+    LonePool &operator=(const LonePool &) = delete;
+};
+
+// Runs attempt with its n-th malloc failing, for n = 1, 2, ... until a run
+// meets no failure.  attempt makes the call and returns whether it
+// succeeded; a run whose malloc failed must have failed with the
+// out-of-memory message.  cleanup then gives back what the run made, and
+// nothing the run allocated may be left.  prepare runs first, unhooked.
+// Returns the number of mallocs of the run that met no failure.
+template <typename Prepare, typename Attempt, typename Cleanup>
+int FailEachMallocInTurn(Prepare prepare, Attempt attempt, Cleanup cleanup)
+{
+    for (int n = 1; n <= 64; ++n) {
+        SCOPED_TRACE(testing::Message() << "malloc " << n << " fails");
+        prepare();
+        bool met_failure = false;
+        {
+            alloc_hook::Scope hook(n);
+            ZK_SetError("untouched");
+            const bool succeeded = attempt();
+            met_failure = alloc_hook::Failed() != 0;
+            if (met_failure) {
+                EXPECT_FALSE(succeeded);
+                EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+            } else {
+                EXPECT_TRUE(succeeded);
+            }
+            cleanup();
+        }
+        EXPECT_EQ(alloc_hook::Live(), 0);
+        if (!met_failure) {
+            return alloc_hook::Calls();
+        }
+    }
+    ADD_FAILURE() << "still failing after 64 mallocs";
+    return -1;
+}
+
+// Every test starts with an empty registry installed and ends with none.
+class PoolTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(ZK_PoolRegistry_Install(), 0); }
+    void TearDown() override
+    {
+        ZK_PoolRegistry_Uninstall();
+        ASSERT_EQ(zk_pool_registry, nullptr);
+    }
+};
+
+// The same, for tests that install the registry themselves.
+class NoRegistryTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(zk_pool_registry, nullptr); }
+    void TearDown() override { ZK_PoolRegistry_Uninstall(); }
+};
+
+// ---------------------------------------------------------------------------
+// Layout: slot sizes, object addresses, chunks.
+
+class PoolSlotTest : public PoolTest, public testing::WithParamInterface<SlotCase> {};
+
+TEST_P(PoolSlotTest, ObjectsFollowSlotZeroOneSlotApartAndTheNextChunkStartsOver)
+{
+    const size_t size = GetParam().object_size;
+    const size_t slot = ExpectedSlot(GetParam());
+
+    void *first = ZK_Pool_Alloc(size);
+    ASSERT_NE(first, nullptr);
+    ZK_Pool *pool = FindPool(size);
+    ASSERT_NE(pool, nullptr);
+    EXPECT_EQ(pool->chunk_size, kSlots);
+    unsigned char *chunk = Bytes(pool->chunks);
+    ASSERT_NE(chunk, nullptr);
+    EXPECT_EQ(LinkOf(chunk), nullptr) << "the oldest chunk links to nothing";
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % kPointer, 0u);
+
+    EXPECT_EQ(first, chunk + slot);
+    EXPECT_EQ(ZK_Pool_Alloc(size), chunk + 2 * slot);
+    for (size_t k = 3; k < kSlots; ++k) {
+        ASSERT_EQ(ZK_Pool_Alloc(size), chunk + k * slot) << "object " << k;
+    }
+    // The 1023rd object took the last slot: one chunk, nothing free.
+    EXPECT_EQ(pool->chunks, chunk);
+    EXPECT_EQ(pool->free_list, nullptr);
+
+    void *next = ZK_Pool_Alloc(size);
+    unsigned char *second = Bytes(pool->chunks);
+    ASSERT_NE(second, chunk);
+    EXPECT_EQ(LinkOf(second), chunk) << "the new chunk leads to the older one";
+    EXPECT_EQ(next, second + slot);
+    EXPECT_EQ(ZK_Pool_Alloc(size), second + 2 * slot);
+    EXPECT_EQ(PoolCount(), 1);
+}
+
+TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
+{
+    const size_t size = GetParam().object_size;
+    std::vector<void *> objects;
+    for (size_t k = 0; k < kSlots + 1; ++k) {
+        objects.push_back(ZK_Pool_Alloc(size));
+        ASSERT_NE(objects.back(), nullptr);
+    }
+    ZK_Pool *pool = FindPool(size);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_NE(LinkOf(pool->chunks), nullptr) << "two chunks";
+    // objects[1022] sits in the last slot of the first chunk.
+    EXPECT_EQ(objects[kSlots - 2], Bytes(LinkOf(pool->chunks)) + (kSlots - 1) * ExpectedSlot(GetParam()));
+
+    for (size_t k = 0; k < objects.size(); ++k) {
+        ASSERT_EQ(ZK_Pool_Free(objects[k]), 0) << "object " << k;
+        ASSERT_EQ(pool->free_list, objects[k]);
+    }
+    // Freed in ascending order, so they come back in descending order.
+    for (size_t k = objects.size(); k-- > 0;) {
+        ASSERT_EQ(ZK_Pool_Alloc(size), objects[k]) << "object " << k;
+    }
+}
+
+std::string SlotCaseName(const testing::TestParamInfo<SlotCase> &info)
+{
+    return "Size" + std::to_string(info.param.object_size);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, PoolSlotTest, testing::ValuesIn(kSlotCases), SlotCaseName);
+
+TEST_F(PoolTest, LastFreedIsFirstReused)
+{
+    void *a = ZK_Pool_Alloc(16);
+    void *b = ZK_Pool_Alloc(16);
+    void *c = ZK_Pool_Alloc(16);
+    ASSERT_NE(c, nullptr);
+    ASSERT_EQ(ZK_Pool_Free(a), 0);
+    ASSERT_EQ(ZK_Pool_Free(c), 0);
+    EXPECT_EQ(ZK_Pool_Alloc(16), c);
+    EXPECT_EQ(ZK_Pool_Alloc(16), a);
+    EXPECT_NE(ZK_Pool_Alloc(16), b) << "b is still in use";
+}
+
+TEST_F(PoolTest, SizesSharingASlotSizeGetPoolsOfTheirOwn)
+{
+    void *one = ZK_Pool_Alloc(1);
+    void *two = ZK_Pool_Alloc(2);
+    void *four = ZK_Pool_Alloc(4);
+    ASSERT_NE(four, nullptr);
+    ASSERT_EQ(PoolCount(), 3);
+
+    // Newest first.
+    ZK_Pool *pool = zk_pool_registry->pools;
+    EXPECT_EQ(pool->object_size, 4u);
+    EXPECT_EQ(pool->next->object_size, 2u);
+    EXPECT_EQ(pool->next->next->object_size, 1u);
+
+    ZK_Pool *pools[] = {FindPool(1), FindPool(2), FindPool(4)};
+    void *objects[] = {one, two, four};
+    for (int p = 0; p < 3; ++p) {
+        for (int o = 0; o < 3; ++o) {
+            EXPECT_EQ(ZK_Pool_Contains(pools[p], objects[o]), p == o ? 1 : 0) << "pool " << p << ", object " << o;
+        }
+    }
+    // A further request of a known size makes no pool.
+    ASSERT_NE(ZK_Pool_Alloc(2), nullptr);
+    EXPECT_EQ(PoolCount(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Create, Grow and Contains on a pool of their own.
+
+TEST(PoolCreate, RefusesSizesThatLeaveNoObject)
+{
+    const struct {
+        size_t object_size;
+        size_t chunk_size;
+        const char *condition;
+    } cases[] = {
+        {0, 1024, "object_size != 0 && chunk_size != 0"},
+        {16, 0, "object_size != 0 && chunk_size != 0"},
+        {0, 0, "object_size != 0 && chunk_size != 0"},
+        {0, 1, "object_size != 0 && chunk_size != 0"},
+        {16, 1, "chunk_size != 1"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.object_size << " x " << c.chunk_size);
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_Pool_Create(c.object_size, c.chunk_size), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::Failed(c.condition));
+        EXPECT_EQ(alloc_hook::Calls(), 0);
+    }
+}
+
+TEST(PoolCreate, MakesAnEmptyPool)
+{
+    LonePool lone(ZK_Pool_Create(6, 2));
+    ASSERT_NE(lone.pool, nullptr);
+    EXPECT_EQ(lone.pool->chunks, nullptr);
+    EXPECT_EQ(lone.pool->free_list, nullptr);
+    EXPECT_EQ(lone.pool->object_size, 6u);
+    EXPECT_EQ(lone.pool->chunk_size, 2u);
+    EXPECT_EQ(lone.pool->next, nullptr);
+}
+
+TEST(PoolGrow, PutsTheNewChunkSlotOneFirstAheadOfWhatWasFree)
+{
+    const size_t slot = kPointer == 4 ? 12 : 24; // 6-byte objects
+    for (size_t chunk_size : {2u, 3u, 5u}) {
+        SCOPED_TRACE(testing::Message() << "chunk_size " << chunk_size);
+        LonePool lone(ZK_Pool_Create(6, chunk_size));
+        ASSERT_NE(lone.pool, nullptr);
+        ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+        unsigned char *older = Bytes(lone.pool->chunks);
+        ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+        unsigned char *newer = Bytes(lone.pool->chunks);
+        EXPECT_EQ(LinkOf(newer), older);
+        EXPECT_EQ(LinkOf(older), nullptr);
+
+        std::vector<void *> expected;
+        for (unsigned char *chunk : {newer, older}) {
+            for (size_t k = 1; k < chunk_size; ++k) {
+                expected.push_back(chunk + k * slot);
+            }
+        }
+        std::vector<void *> free_list;
+        for (void *o = lone.pool->free_list; o != nullptr && free_list.size() <= expected.size(); o = LinkOf(o)) {
+            free_list.push_back(o);
+        }
+        EXPECT_EQ(free_list, expected);
+    }
+}
+
+TEST(PoolGrow, RefusesNull)
+{
+    EXPECT_EQ(ZK_Pool_Grow(nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+}
+
+TEST(PoolGrow, RefusesAChunkTooLargeForSizeTWithoutAsking)
+{
+    // The slot size, or the chunk's size in bytes, would wrap around; for
+    // SIZE_MAX / kPointer + 2 the slot size would wrap to kPointer itself.
+    const struct {
+        size_t object_size;
+        size_t chunk_size;
+    } cases[] = {
+        {SIZE_MAX, 2},
+        {SIZE_MAX, 1024},
+        {SIZE_MAX / 2 + 1, 2},
+        {SIZE_MAX / 2 + 1, 1024},
+        {SIZE_MAX / 2, 2},
+        {SIZE_MAX / kPointer + 2, 1024},
+        {SIZE_MAX / 1024 + 1, 1024},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.object_size << " x " << c.chunk_size);
+        LonePool lone(ZK_Pool_Create(c.object_size, c.chunk_size));
+        ASSERT_NE(lone.pool, nullptr);
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_Pool_Grow(lone.pool), -1);
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(alloc_hook::Calls(), 0) << "no heap call for a size that wrapped";
+        EXPECT_EQ(lone.pool->chunks, nullptr);
+        EXPECT_EQ(lone.pool->free_list, nullptr);
+    }
+}
+
+TEST(PoolContains, CoversEachChunkFromItsFirstToItsLastByte)
+{
+    const size_t slot = kPointer == 4 ? 12 : 24; // 6-byte objects
+    for (size_t chunk_size : {2u, 1024u}) {
+        SCOPED_TRACE(testing::Message() << "chunk_size " << chunk_size);
+        LonePool lone(ZK_Pool_Create(6, chunk_size));
+        ASSERT_NE(lone.pool, nullptr);
+        ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+        ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+        for (unsigned char *chunk : {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))}) {
+            unsigned char *end = chunk + chunk_size * slot;
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, chunk), 1);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end - 1), 1);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), 0);
+            const void *before = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(chunk) - 1);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), 0);
+        }
+    }
+}
+
+TEST(PoolContains, RefusesNullSelfOrPointer)
+{
+    LonePool lone(ZK_Pool_Create(16, 4));
+    ASSERT_NE(lone.pool, nullptr);
+    ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+    int object = 0;
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Contains(nullptr, &object), 0);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL && ptr != NULL"));
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Contains(lone.pool, nullptr), 0);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL && ptr != NULL"));
+}
+
+// ---------------------------------------------------------------------------
+// Refusals of the registry routines.
+
+TEST_F(PoolTest, FreeRefusesAHeapAddressSilently)
+{
+    void *object = ZK_Pool_Alloc(16);
+    ASSERT_NE(object, nullptr);
+    ZK_Pool *pool = FindPool(16);
+    void *free_before = pool->free_list;
+    void *block = std::malloc(16);
+    ASSERT_NE(block, nullptr);
+
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Free(block), -1);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+    EXPECT_EQ(pool->free_list, free_before);
+    std::free(block);
+}
+
+TEST_F(PoolTest, AllocOfZeroBytesMakesNoPool)
+{
+    for (int round = 0; round < 2; ++round) {
+        ZK_Pool *head = zk_pool_registry->pools;
+        const int count = PoolCount();
+        ZK_SetError("untouched");
+        EXPECT_EQ(ZK_Pool_Alloc(0), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::Failed("object_size != 0 && chunk_size != 0"));
+        EXPECT_EQ(zk_pool_registry->pools, head);
+        EXPECT_EQ(PoolCount(), count);
+        ASSERT_NE(ZK_Pool_Alloc(8), nullptr); // the second round has a pool
+    }
+}
+
+TEST_F(PoolTest, FreeOfNullComplainsOnlyWhenThereIsAPool)
+{
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Free(nullptr), -1);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+
+    ASSERT_NE(ZK_Pool_Alloc(16), nullptr);
+    EXPECT_EQ(ZK_Pool_Free(nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL && ptr != NULL"));
+}
+
+TEST_F(NoRegistryTest, AllocAndFreeRefuseWithoutARegistry)
+{
+    EXPECT_EQ(ZK_Pool_Alloc(16), nullptr);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+
+    int object = 0;
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Free(&object), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Free(nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+}
+
+TEST_F(NoRegistryTest, InstallRefusesASecondRegistry)
+{
+    ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+    ZK_PoolRegistry *installed = zk_pool_registry;
+    ASSERT_NE(installed, nullptr);
+    ASSERT_NE(ZK_Pool_Alloc(16), nullptr);
+    ZK_Pool *pools = installed->pools;
+
+    EXPECT_EQ(ZK_PoolRegistry_Install(), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("zk_pool_registry == NULL"));
+    EXPECT_EQ(zk_pool_registry, installed);
+    EXPECT_EQ(installed->pools, pools);
+}
+
+TEST_F(NoRegistryTest, UninstallWithoutARegistryDoesNothing)
+{
+    alloc_hook::Scope hook;
+    ZK_SetError("untouched");
+    ZK_PoolRegistry_Uninstall();
+    EXPECT_EQ(zk_pool_registry, nullptr);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+}
+
+// ---------------------------------------------------------------------------
+// An exhausted heap.
+
+TEST_F(PoolTest, FailedGrowthLeavesTheNewPoolRegisteredAndTheNextRequestGrowsIt)
+{
+    ASSERT_NE(ZK_Pool_Alloc(8), nullptr);
+    {
+        alloc_hook::Scope hook(2); // the pool record, then its chunk
+        EXPECT_EQ(ZK_Pool_Alloc(24), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(alloc_hook::Failed(), 1);
+    }
+    ZK_Pool *pool = zk_pool_registry->pools;
+    ASSERT_EQ(pool, FindPool(24));
+    EXPECT_EQ(pool->chunks, nullptr);
+    EXPECT_EQ(pool->free_list, nullptr);
+    EXPECT_EQ(PoolCount(), 2);
+
+    void *object = ZK_Pool_Alloc(24);
+    ASSERT_NE(pool->chunks, nullptr);
+    EXPECT_EQ(object, Bytes(pool->chunks) + 24);
+    EXPECT_EQ(PoolCount(), 2);
+}
+
+TEST_F(PoolTest, FailedPoolRecordLeavesTheRegistryUnchanged)
+{
+    ASSERT_NE(ZK_Pool_Alloc(8), nullptr);
+    ZK_Pool *head = zk_pool_registry->pools;
+    {
+        alloc_hook::Scope hook(1);
+        EXPECT_EQ(ZK_Pool_Alloc(24), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(alloc_hook::Calls(), 1);
+    }
+    EXPECT_EQ(zk_pool_registry->pools, head);
+    EXPECT_EQ(PoolCount(), 1);
+    EXPECT_EQ(FindPool(24), nullptr);
+}
+
+TEST_F(PoolTest, EveryFailedMallocOfAllocLeavesNothingBehind)
+{
+    auto install = [] {
+        if (zk_pool_registry == nullptr) {
+            ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+        }
+    };
+    const int mallocs = FailEachMallocInTurn(
+        install, [] { return ZK_Pool_Alloc(24) != nullptr; }, [] { ZK_PoolRegistry_Uninstall(); });
+    EXPECT_EQ(mallocs, 2) << "one pool record, one chunk";
+}
+
+TEST(PoolCreate, EveryFailedMallocLeavesNothingBehind)
+{
+    ZK_Pool *pool = nullptr;
+    const int mallocs = FailEachMallocInTurn(
+        [] {}, [&] { return (pool = ZK_Pool_Create(16, 1024)) != nullptr; }, [&] { std::free(pool); });
+    EXPECT_EQ(mallocs, 1);
+}
+
+TEST(PoolGrow, EveryFailedMallocLeavesThePoolAsItWas)
+{
+    // The pool has a chunk already, with objects free and in use.
+    LonePool lone(ZK_Pool_Create(16, 8));
+    ASSERT_NE(lone.pool, nullptr);
+    ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
+    void *chunks = lone.pool->chunks;
+    lone.pool->free_list = LinkOf(lone.pool->free_list); // slot 1 in use
+    void *free_list = lone.pool->free_list;
+
+    auto give_back_newer_chunks = [&] {
+        while (lone.pool->chunks != chunks) {
+            void *older = LinkOf(lone.pool->chunks);
+            std::free(lone.pool->chunks);
+            lone.pool->chunks = older;
+        }
+        lone.pool->free_list = free_list;
+    };
+    const int mallocs = FailEachMallocInTurn(
+        [] {},
+        [&] {
+            const int result = ZK_Pool_Grow(lone.pool);
+            if (result != 0) {
+                EXPECT_EQ(lone.pool->chunks, chunks);
+                EXPECT_EQ(lone.pool->free_list, free_list);
+            }
+            return result == 0;
+        },
+        give_back_newer_chunks);
+    EXPECT_EQ(mallocs, 1);
+}
+
+TEST_F(NoRegistryTest, EveryFailedMallocOfInstallLeavesNoneInstalled)
+{
+    const int mallocs = FailEachMallocInTurn(
+        [] {},
+        [] {
+            const int result = ZK_PoolRegistry_Install();
+            if (result != 0) {
+                EXPECT_EQ(zk_pool_registry, nullptr);
+            }
+            return result == 0;
+        },
+        [] { ZK_PoolRegistry_Uninstall(); });
+    EXPECT_EQ(mallocs, 1);
+}
+
+TEST_F(PoolTest, HugeObjectSizesFailAsOutOfMemory)
+{
+    for (size_t size : {SIZE_MAX, SIZE_MAX / 2 + 1, SIZE_MAX / kPointer + 2, SIZE_MAX / 1024 + 1}) {
+        SCOPED_TRACE(testing::Message() << "object_size " << size);
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_Pool_Alloc(size), nullptr);
+        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(alloc_hook::Calls(), 1) << "the pool record only";
+        ZK_Pool *pool = FindPool(size);
+        ASSERT_NE(pool, nullptr);
+        EXPECT_EQ(pool->chunks, nullptr);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Strings while a registry is installed.
+
+TEST_F(PoolTest, PooledStringTakesRecordAndCountCellFromThePools)
+{
+    ZK_String *s = ZK_String_Create("abc");
+    ASSERT_NE(s, nullptr);
+    ZK_Pool *records = FindPool(sizeof(ZK_String));
+    ZK_Pool *cells = FindPool(sizeof(int));
+    ASSERT_NE(records, nullptr);
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(PoolCount(), 2);
+    EXPECT_EQ(ZK_Pool_Contains(records, s), 1);
+    EXPECT_EQ(ZK_Pool_Contains(cells, s->count_cell), 1);
+    // The text buffer stays on the heap.
+    EXPECT_EQ(ZK_Pool_Contains(records, s->data), 0);
+    EXPECT_EQ(ZK_Pool_Contains(cells, s->data), 0);
+
+    EXPECT_EQ(s->length, 3);
+    EXPECT_EQ(s->capacity, 4);
+    EXPECT_EQ(*s->count_cell, 1);
+    EXPECT_STREQ(ZK_String_CStr(s), "abc");
+
+    ZK_String *empty = ZK_String_Create("");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(ZK_Pool_Contains(records, empty), 1);
+    EXPECT_EQ(ZK_String_CStr(empty), nullptr);
+    EXPECT_EQ(empty->capacity, 0);
+    ZK_String_Destroy(empty);
+
+    ZK_String *record = s;
+    int *cell = s->count_cell;
+    ZK_String_Destroy(s);
+    EXPECT_EQ(records->free_list, record);
+    EXPECT_EQ(cells->free_list, cell);
+
+    ZK_String *again = ZK_String_Create("xyz");
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again, record);
+    EXPECT_EQ(again->count_cell, cell);
+    EXPECT_EQ(*again->count_cell, 1);
+    EXPECT_STREQ(ZK_String_CStr(again), "xyz");
+    ZK_String_Destroy(again);
+}
+
+TEST_F(PoolTest, HeapStringDestroyedWhileARegistryIsInstalledGoesBackToTheHeap)
+{
+    ZK_PoolRegistry_Uninstall();
+    alloc_hook::Scope hook;
+    ZK_String *heap = ZK_String_Create("heap");
+    ASSERT_NE(heap, nullptr);
+
+    ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+    ZK_String *pooled = ZK_String_Create("pooled"); // so the pools exist
+    ASSERT_NE(pooled, nullptr);
+    ZK_Pool *records = FindPool(sizeof(ZK_String));
+    ZK_Pool *cells = FindPool(sizeof(int));
+    void *records_free = records->free_list;
+    void *cells_free = cells->free_list;
+
+    ZK_SetError("untouched");
+    ZK_String_Destroy(heap);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+    EXPECT_EQ(records->free_list, records_free);
+    EXPECT_EQ(cells->free_list, cells_free);
+
+    ZK_String_Destroy(pooled);
+    ZK_PoolRegistry_Uninstall();
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+TEST_F(PoolTest, FailedCountCellGivesTheRecordBackAndFreesTheText)
+{
+    // The record pool has a free object; the count cell's pool is new.
+    void *record = ZK_Pool_Alloc(sizeof(ZK_String));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(ZK_Pool_Free(record), 0);
+
+    alloc_hook::Scope hook(3); // the text, the cell pool's record, its chunk
+    EXPECT_EQ(ZK_String_Create("text"), nullptr);
+    EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+    EXPECT_EQ(alloc_hook::Failed(), 1);
+    ZK_Pool *cells = FindPool(sizeof(int));
+    ASSERT_NE(cells, nullptr);
+    EXPECT_EQ(cells->chunks, nullptr) << "the cell pool's growth was the failure";
+
+    EXPECT_EQ(FindPool(sizeof(ZK_String))->free_list, record);
+    EXPECT_EQ(ZK_Pool_Alloc(sizeof(ZK_String)), record);
+    ZK_PoolRegistry_Uninstall();
+    EXPECT_EQ(alloc_hook::Live(), 0) << "the text buffer was freed";
+}
+
+TEST_F(PoolTest, EveryFailedMallocOfAPooledStringLeavesNothingBehind)
+{
+    ZK_String *s = nullptr;
+    auto install = [] {
+        if (zk_pool_registry == nullptr) {
+            ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+        }
+    };
+    auto destroy = [&] {
+        ZK_String_Destroy(s);
+        ZK_PoolRegistry_Uninstall();
+    };
+    const int mallocs = FailEachMallocInTurn(install, [&] { return (s = ZK_String_Create("pooled")) != nullptr; }, destroy);
+    EXPECT_EQ(mallocs, 5) << "the text, and a pool record and a chunk for the record and for the cell";
+}
+
+// ---------------------------------------------------------------------------
+// Teardown.
+
+TEST_F(NoRegistryTest, UninstallGivesEveryChunkAndPoolBack)
+{
+    alloc_hook::Scope hook;
+    ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+    for (size_t size : {1u, 6u, 16u, 24u}) {
+        for (size_t k = 0; k < 2 * kSlots; ++k) { // two chunks and a bit
+            ASSERT_NE(ZK_Pool_Alloc(size), nullptr);
+        }
+    }
+    // Still in use at teardown; with no text it owns nothing on the heap.
+    ASSERT_NE(ZK_String_Create(nullptr), nullptr);
+    EXPECT_EQ(alloc_hook::Live(), RegistryBlocks());
+
+    ZK_PoolRegistry_Uninstall();
+    EXPECT_EQ(zk_pool_registry, nullptr);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+} // namespace
