@@ -195,9 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Operations, AllocSweep, testing::ValuesIn(kOperations),
                              return name;
                          });
 
-// The program's run onto a memory stream, every allocation failed in turn.
-TEST(AllocSweepProgram, EveryRunEndsWellFormed)
+// The program's run onto a memory stream, every allocation failed in turn:
+// the n-th alone, or (the heap running dry) the n-th and all after it.
+class AllocSweepProgram : public testing::TestWithParam<bool> {};
+
+TEST_P(AllocSweepProgram, EveryRunEndsWellFormed)
 {
+    const bool heap_runs_dry = GetParam();
     const std::regex report("(testing TestDirtyRect_AddRect\\.\\.\\.\n"
                             "(  Fail !!!\n    file:    [^\n]*\\([0-9]+\\)\n    message: [^\n]*\n)*)?"
                             "\n    passed [0-9]+, failed [0-9]+\\.\n");
@@ -211,7 +215,7 @@ TEST(AllocSweepProgram, EveryRunEndsWellFormed)
         int failed;
         int live;
         {
-            alloc_hook::Scope hook(n);
+            alloc_hook::Scope hook(n, heap_runs_dry);
             status = TestMain_RunOn(fp);
             failed = alloc_hook::Failed();
             live = alloc_hook::Live();
@@ -238,8 +242,14 @@ TEST(AllocSweepProgram, EveryRunEndsWellFormed)
             FAIL() << "no end to the allocations";
         }
     }
-    std::printf("[   SWEPT  ] TestMain: %d allocation points\n", points);
+    std::printf("[   SWEPT  ] TestMain (%s): %d allocation points\n",
+                heap_runs_dry ? "every allocation from the n-th on fails" : "the n-th allocation fails", points);
     RecordProperty("allocation_points", points);
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, AllocSweepProgram, testing::Bool(),
+                         [](const testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "HeapRunsDry" : "OneAllocationFails");
+                         });
 
 } // namespace
