@@ -125,7 +125,7 @@ static Uint32 next_random(Uint32 *state)
 static void make_sprites(Sprite *sprites)
 {
     static const Uint8 palette[SPRITE_COUNT][3] = {
-        {230, 80, 70},  {240, 160, 60}, {235, 235, 240}, {120, 200, 90}, {70, 190, 170}, {80, 150, 230},
+        {230, 80, 70},   {240, 160, 60},  {235, 235, 240}, {120, 200, 90},  {70, 190, 170}, {80, 150, 230},
         {140, 110, 230}, {210, 100, 200}, {240, 130, 160}, {180, 180, 180}, {150, 120, 80}, {100, 220, 230},
     };
     Uint32 state = 20240601u;
@@ -236,8 +236,7 @@ static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 {
     const size_t row = (size_t)from->w * from->format->BytesPerPixel;
     for (int y = 0; y < from->h; ++y) {
-        memcpy((Uint8 *)to->pixels + (size_t)y * to->pitch, (const Uint8 *)from->pixels + (size_t)y * from->pitch,
-               row);
+        memcpy((Uint8 *)to->pixels + (size_t)y * to->pitch, (const Uint8 *)from->pixels + (size_t)y * from->pitch, row);
     }
 }
 
@@ -264,8 +263,8 @@ static void checker_close(Checker *checker)
  * rectangle, or the screen would never show it; and the window must match
  * the scene drawn from scratch, or some damage was left out of the list.
  */
-static int checker_frame(Checker *checker, const SDL_Surface *screen, const Sprite *sprites,
-                         const SDL_Rect *presented, int presented_count, long frame)
+static int checker_frame(Checker *checker, const SDL_Surface *screen, const Sprite *sprites, const SDL_Rect *presented,
+                         int presented_count, long frame)
 {
     paint_background(checker->reference, NULL);
     paint_sprites(checker->reference, sprites);
