@@ -7,7 +7,7 @@
 set -euo pipefail
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
-test_packages=("${program_packages[@]}" libgtest-dev valgrind)
+test_packages=("${program_packages[@]}" libgtest-dev valgrind clang-format)
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;

@@ -11,6 +11,9 @@ werror=()
 
 step() { printf '\n== %s\n' "$*"; }
 
+step "format check (.clang-format)"
+bash scripts/format.sh --check
+
 for preset in default sanitizers; do
     step "build and test: $preset"
     cmake --preset "$preset" "${werror[@]}" >/dev/null

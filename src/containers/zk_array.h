@@ -25,7 +25,7 @@ typedef int (*ZK_ArrayInitFunc)(void *object);
 typedef void (*ZK_ArrayFreeFunc)(void *object);
 
 typedef struct ZK_Array {
-    void **items;               /* capacity slots, null while capacity is 0 */
+    void **items; /* capacity slots, null while capacity is 0 */
     int capacity;
     int count;                  /* slots in use, 0 <= count <= capacity */
     ZK_ArrayInitFunc init_func; /* may be null */
@@ -41,7 +41,8 @@ ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func
 
 /*
  * Runs free_func on every object, slot 0 first, then frees the storage and
- * the record.  Null is ignored.
+ * the record.  Null is ignored.  The objects themselves are never freed by
+ * the array: without a free_func they stay the caller's.
  */
 void ZK_Array_Destroy(ZK_Array *array);
 
@@ -57,10 +58,15 @@ int ZK_Array_Reserve(ZK_Array *array, int capacity);
  * Stores object in slot iterator (0 to count), moving the slots from there
  * up by one; iterator == count appends.  Grows the storage first when full,
  * then runs init_func on the object; when init_func refuses it, returns -1
- * with "ZK_Array_Insert: <initialisation failed>" and the contents unchanged
- * (grown storage stays grown).  An iterator outside 0..count returns -1 with
- * "ZK_Array_Insert: <bad iterator>" before anything runs.  A null array is
- * refused with "Failed 'array != NULL'.".  Returns 0 on success.
+ * with "ZK_Array_Insert: オブジェクトの初期化に失敗しました。" ("initialising
+ * the object failed") and the contents unchanged (grown storage stays
+ * grown).  When growing fails, returns -1 with ZK_Array_Reserve's message.
+ * An iterator outside 0..count returns -1 with "ZK_Array_Insert:
+ * 与えられたイテレータがおかしいです。" ("the iterator given is wrong") before
+ * anything runs.  A null array is refused with "Failed 'array != NULL'.".
+ * Returns 0 on success.  A null object is stored like any other, unless
+ * init_func refuses it.  The array holds the pointer, not a copy: the
+ * object's lifetime is the caller's, or its callbacks'.
  */
 int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
 
@@ -71,13 +77,15 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
  * to a large end clears the array; an empty range erases nothing and returns
  * 0.  A begin greater than end after clamping is refused with
  * "Failed 'begin < end'."; a null array with "Failed 'array != NULL'.".
- * Returns 0 on success.  The storage keeps its capacity.
+ * Returns 0 on success.  The storage keeps its capacity.  Erased objects go
+ * to free_func; without one they stay the caller's, untouched.
  */
 int ZK_Array_Erase(ZK_Array *array, int begin, int end);
 
 /*
- * Returns the object in slot index.  Returns null with "ZK_Array_Get: <no
- * such element>" when index is outside 0..count-1, and with
+ * Returns the object in slot index; the array keeps holding it.  Returns
+ * null with "ZK_Array_Get: 配列要素を取得できません。" ("cannot get the array
+ * element") when index is outside 0..count-1, and with
  * "Failed 'array != NULL'." for a null array.  A stored null comes back as
  * null too; only the last error tells the two apart.
  */

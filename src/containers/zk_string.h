@@ -28,9 +28,12 @@ typedef struct ZK_String {
  * Makes a string that takes ownership of data, a malloc'ed buffer of
  * capacity bytes holding length characters; capacity must be at least
  * length + 1 whenever data is non-null, since ZK_String_CStr writes a
- * terminator at data[length].  A null data gives capacity 0.  Returns null
- * with the out-of-memory message when the record or the count cell cannot
- * be had; data then still belongs to the caller.
+ * terminator at data[length], and ZK_String_Destroy gives data to free().
+ * A null data gives capacity 0; length is taken as given.  Returns null with
+ * the out-of-memory message when the record or the count cell cannot be had
+ * (with the pools' message when they are the source); data then still
+ * belongs to the caller.  Otherwise the caller owns the string and gives it
+ * back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity);
 
@@ -38,7 +41,8 @@ ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity);
  * Makes a string holding a copy of the terminated text.  Null and "" give a
  * string with no buffer (data null, length 0, capacity 0).  Returns null
  * with the out-of-memory message when anything cannot be had; nothing stays
- * allocated then.
+ * allocated then.  The text is copied and stays the caller's; the caller
+ * owns the string and gives it back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_Create(const char *text);
 
@@ -52,7 +56,8 @@ char *ZK_String_CStr(ZK_String *self);
 
 /*
  * Frees the text buffer, and gives the count cell and the record back to the
- * pools or the heap, wherever each came from.  Null is ignored.
+ * pools or the heap, wherever each came from.  Null is ignored; nothing can
+ * fail.  Pointers from ZK_String_CStr die with the string.
  */
 void ZK_String_Destroy(ZK_String *self);
 

@@ -10,7 +10,12 @@
  * ZK_GetError.
  *
  * Messages are narrow byte strings; the Japanese ones are Shift_JIS (code
- * page 932) and every length counts bytes.
+ * page 932) and every length counts bytes.  A refused argument stores
+ * "Failed '<condition>'." with the condition as the routine states it (for
+ * example "Failed 'self != NULL'."); an exhausted heap stores the
+ * out-of-memory message "メモリ確保に失敗しました。orz" ("allocating memory
+ * failed"); other failures store a message that starts with the routine's
+ * name and a colon.  Each routine's comment below names its own.
  *
  * Memory: every record and buffer of the library is one block taken with
  * malloc and given back with free.  A routine that fails gives back what it
@@ -47,15 +52,17 @@ extern char zk_last_error[ZK_ERROR_CAPACITY];
  * replacing the one before.  A text longer than 1023 bytes keeps its first
  * 1023 bytes (even where that splits a two-byte character); then the run of
  * carriage returns and line feeds at its end, if any, is removed.  Line ends
- * elsewhere stay.  Allocates nothing and cannot fail.  The arguments may
- * point into zk_last_error itself.
+ * elsewhere stay.  Allocates nothing and cannot fail.  format must not be
+ * null; the arguments are only read, and may point into zk_last_error
+ * itself.
  */
 void ZK_SetError(const char *format, ...) ZK_PRINTF_FORMAT(1, 2);
 
 /*
  * Returns the most recent message (the last-error buffer itself, never null;
- * the empty string before any message).  The text is only valid until the
- * next library call that fails.
+ * the empty string before any message).  Cannot fail.  The buffer belongs to
+ * the library and is overwritten by the next failure: copy the text to keep
+ * it.
  */
 const char *ZK_GetError(void);
 
@@ -75,11 +82,11 @@ typedef struct ZK_ResourceOps {
  * neither reads nor writes them.
  */
 typedef struct ZK_Resource {
-    void *handle;               /* the native handle, or null */
-    const ZK_ResourceOps *ops;  /* valid whenever handle is non-null */
+    void *handle;              /* the native handle, or null */
+    const ZK_ResourceOps *ops; /* valid whenever handle is non-null */
     int32_t user0;
     int32_t user1;
-    int32_t ref_count;          /* the library's reference and any others */
+    int32_t ref_count; /* the library's reference and any others */
 } ZK_Resource;
 
 /*
@@ -100,7 +107,8 @@ extern int32_t zk_resource_count;
  * zk_shared_resource_aux are cleared whether or not the record was freed.
  * SDL_Quit is called last, in every case, so a handle is released while SDL
  * still runs.  The last error and the pool registry are left as they are.
- * Calling it again only calls SDL_Quit again.
+ * With no shared resource it only calls SDL_Quit; calling it again does just
+ * that.  Cannot fail: the result of release is ignored.
  */
 void ZK_Quit(void);
 

@@ -41,9 +41,9 @@ typedef struct ZK_DirtyRect {
 
 /*
  * Makes an empty list holding at most max_count rectangles.  Returns null for
- * a max_count outside 1 to 32 ("Failed '<condition>'.") or when the record
- * cannot be had (the out-of-memory message).  Free it with
- * ZK_DirtyRect_Destroy.
+ * a max_count outside 1 to 32 ("Failed 'max_count > 0 && max_count <= 32'.")
+ * or when the record cannot be had (the out-of-memory message).  The caller
+ * owns the list and frees it with ZK_DirtyRect_Destroy.
  */
 ZK_DirtyRect *ZK_DirtyRect_Create(int max_count);
 
@@ -55,7 +55,7 @@ void ZK_DirtyRect_Destroy(ZK_DirtyRect *self);
  * ignored. */
 void ZK_DirtyRect_Clear(ZK_DirtyRect *self);
 
-/* Returns the number of rectangles held; 0 for null. */
+/* Returns the number of rectangles held; 0, with no message, for null. */
 int ZK_DirtyRect_GetSize(const ZK_DirtyRect *self);
 
 /*
@@ -67,9 +67,13 @@ int ZK_DirtyRect_GetSize(const ZK_DirtyRect *self);
 ZK_Rect *ZK_DirtyRect_GetRect(ZK_DirtyRect *self, int index);
 
 /*
- * Folds a copy of *rect into the list (see above) and returns 0.  Returns -1,
- * the list unchanged, for a null list ("Failed 'self != NULL'.") or a null
- * rect ("ZK_DirtyRect_AddRect: the rectangle is NULL").
+ * Folds a copy of *rect into the list (see above) and returns 0; rect may
+ * point at one of the list's own slots.  An empty rectangle (w or h of 0 or
+ * less) overlaps nothing: it is appended while there is room and otherwise
+ * takes part in the full list's merge.  Returns
+ * -1, the list unchanged, for a null list ("Failed 'self != NULL'.") or a
+ * null rect ("ZK_DirtyRect_AddRect: 矩形がNULLです。", "the rectangle is
+ * NULL").  Allocates nothing; the caller keeps its rectangle.
  */
 int ZK_DirtyRect_AddRect(ZK_DirtyRect *self, const ZK_Rect *rect);
 

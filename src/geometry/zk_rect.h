@@ -32,7 +32,8 @@ typedef struct ZK_Rect {
  * counts: its corner and far edges take part like any other's.  result may
  * be r1 or r2: both are read before result is written.  Returns -1, result
  * untouched, for a null result ("Failed 'result != NULL'.", tested first)
- * or both inputs null ("ZK_Rect_Union: r1, r2 are both NULL").
+ * or both inputs null ("ZK_Rect_Union: r1, r2が共にNULLです。", "r1 and r2
+ * are both NULL").  Nothing is kept: all three records are the caller's.
  */
 int ZK_Rect_Union(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
 
@@ -42,7 +43,8 @@ int ZK_Rect_Union(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
  * return does not say that they overlap: test result's w and h.  result may
  * be r1 or r2.  Returns -1, result untouched, for a null result
  * ("Failed 'result != NULL'.") or both inputs null
- * ("ZK_Rect_Intersect: r1, r2 are both NULL").
+ * ("ZK_Rect_Intersect: r1, r2が共にNULLです。", "r1 and r2 are both NULL").
+ * Nothing is kept: all three records are the caller's.
  */
 int ZK_Rect_Intersect(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
 

@@ -32,11 +32,11 @@ extern "C" {
 #define ZK_POOL_CHUNK_SLOTS 1024
 
 typedef struct ZK_Pool {
-    void *chunks;          /* newest chunk, null before the first */
-    void *free_list;       /* first free object, null when none is free */
-    size_t object_size;    /* bytes per object; never 0 */
-    size_t chunk_size;     /* slots per chunk */
-    struct ZK_Pool *next;  /* next pool of the registry, older */
+    void *chunks;         /* newest chunk, null before the first */
+    void *free_list;      /* first free object, null when none is free */
+    size_t object_size;   /* bytes per object; never 0 */
+    size_t chunk_size;    /* slots per chunk */
+    struct ZK_Pool *next; /* next pool of the registry, older */
 } ZK_Pool;
 
 typedef struct ZK_PoolRegistry {
@@ -49,7 +49,9 @@ extern ZK_PoolRegistry *zk_pool_registry;
 /*
  * Makes an empty registry and installs it.  Returns 0; -1 with
  * "Failed 'zk_pool_registry == NULL'." when one is already installed, or
- * with the out-of-memory message when the record cannot be had.
+ * with the out-of-memory message when the record cannot be had.  The
+ * registry, its pools and their chunks belong to the library until
+ * ZK_PoolRegistry_Uninstall.
  */
 int ZK_PoolRegistry_Install(void);
 
@@ -67,6 +69,7 @@ void ZK_PoolRegistry_Uninstall(void);
  * registry is installed, with "Failed 'object_size != 0 && chunk_size !=
  * 0'." for a size of 0, and with the out-of-memory message when the heap
  * gives nothing (a pool made by the failing call stays registered, empty).
+ * The caller owns the object until it hands it to ZK_Pool_Free.
  */
 void *ZK_Pool_Alloc(size_t object_size);
 
@@ -85,7 +88,11 @@ int ZK_Pool_Free(void *ptr);
  * for an object_size or chunk_size of 0
  * ("Failed 'object_size != 0 && chunk_size != 0'."), for a chunk_size of 1,
  * which leaves no room for an object ("Failed 'chunk_size != 1'."), and with
- * the out-of-memory message when the record cannot be had.
+ * the out-of-memory message when the record cannot be had.  Pools are made
+ * for the registry, which frees them at ZK_PoolRegistry_Uninstall.  A pool
+ * made here directly has no destroy routine: its chunks (each linked from
+ * the first word of the one before) and then its record go to free() by the
+ * caller.
  */
 ZK_Pool *ZK_Pool_Create(size_t object_size, size_t chunk_size);
 
@@ -93,14 +100,16 @@ ZK_Pool *ZK_Pool_Create(size_t object_size, size_t chunk_size);
  * Adds one chunk and puts its objects, slot 1 first, at the head of the free
  * list.  Returns 0; -1 with the out-of-memory message, the pool unchanged,
  * when the heap gives nothing or the chunk's size in bytes does not fit a
- * size_t; -1 with "Failed 'self != NULL'." for null.
+ * size_t; -1 with "Failed 'self != NULL'." for null.  The chunk belongs to
+ * the pool.
  */
 int ZK_Pool_Grow(ZK_Pool *self);
 
 /*
  * Returns 1 when ptr lies in one of the pool's chunks (start included, end
  * excluded), 0 otherwise.  It does not check that ptr starts a slot.  A null
- * self or ptr returns 0 with "Failed 'self != NULL && ptr != NULL'.".
+ * self or ptr returns 0 with "Failed 'self != NULL && ptr != NULL'.".  Only
+ * reads.
  */
 int ZK_Pool_Contains(const ZK_Pool *self, const void *ptr);
 

@@ -1,0 +1,420 @@
+/*
+ * sprites.c - sprites moving over a window surface, repainted and presented
+ * through a dirty-rectangle list.
+ *
+ * Each frame, every sprite's box before and after its move goes into a
+ * ZK_DirtyRect of at most 8 rectangles, which folds overlapping boxes
+ * together and, once full, merges the pair that wastes the least area.  Only
+ * the held rectangles are repainted (background, then the sprites) and only
+ * they are sent to the screen with SDL_UpdateWindowSurfaceRects: the rest of
+ * the window is neither drawn nor presented.
+ *
+ * usage: zelkit-sprites [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]
+ *   --frames N      stop after N frames (default: run until the window closes)
+ *   --max N         the list's maximum, 1 to 32 (default 8)
+ *   --check         verify every frame: each pixel that changed lies inside a
+ *                   presented rectangle, and the window shows exactly what a
+ *                   full redraw would
+ *   --save FILE     write frame K (--save-frame, default 30) as a BMP with the
+ *                   damage boxes outlined thin and the held rectangles thick
+ * Without a display, set SDL_VIDEODRIVER=offscreen.
+ */
+#include <zelkit/zk_core.h>
+#include <zelkit/zk_dirty_rect.h>
+
+#include <SDL.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8 };
+
+typedef struct Sprite {
+    int x, y, size;
+    int dx, dy;
+    Uint8 r, g, b;
+} Sprite;
+
+typedef struct Options {
+    long frames; /* 0: until the window closes */
+    int max_count;
+    int check;
+    const char *save_path;
+    long save_frame;
+} Options;
+
+/* What --check keeps between frames: the previous picture, and a picture
+ * drawn from scratch to compare with. */
+typedef struct Checker {
+    SDL_Surface *previous;
+    SDL_Surface *reference;
+} Checker;
+
+/*
+ * The library's messages are narrow Shift_JIS text (code page 932).  SDL's
+ * iconv turns them into UTF-8 for the terminal; when it cannot, the bytes go
+ * out as they are.
+ */
+static void report_zelkit(const char *call)
+{
+    const char *message = ZK_GetError();
+    char *text = SDL_iconv_string("UTF-8", "CP932", message, SDL_strlen(message) + 1);
+    fprintf(stderr, "zelkit-sprites: %s: %s\n", call, text != NULL ? text : message);
+    SDL_free(text);
+}
+
+static void report_sdl(const char *call)
+{
+    fprintf(stderr, "zelkit-sprites: %s: %s\n", call, SDL_GetError());
+}
+
+static int parse_long(const char *text, long low, long high, long *out)
+{
+    char *end = NULL;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < low || value > high) {
+        return -1;
+    }
+    *out = value;
+    return 0;
+}
+
+static int parse_options(int argc, char *argv[], Options *options)
+{
+    options->frames = 0;
+    options->max_count = DEFAULT_MAX;
+    options->check = 0;
+    options->save_path = NULL;
+    options->save_frame = 30;
+    for (int i = 1; i < argc; ++i) {
+        const char *arg = argv[i];
+        const char *value = i + 1 < argc ? argv[i + 1] : NULL;
+        long number = 0;
+        if (strcmp(arg, "--check") == 0) {
+            options->check = 1;
+            continue;
+        }
+        if (value == NULL) {
+            return -1;
+        }
+        ++i;
+        if (strcmp(arg, "--frames") == 0 && parse_long(value, 1, 1000000, &number) == 0) {
+            options->frames = number;
+        } else if (strcmp(arg, "--max") == 0 && parse_long(value, -1000, 1000, &number) == 0) {
+            /* Passed on unchecked: the list decides what it accepts. */
+            options->max_count = (int)number;
+        } else if (strcmp(arg, "--save") == 0) {
+            options->save_path = value;
+        } else if (strcmp(arg, "--save-frame") == 0 && parse_long(value, 1, 1000000, &number) == 0) {
+            options->save_frame = number;
+        } else {
+            return -1;
+        }
+    }
+    return 0;
+}
+
+/* A fixed generator, so every run, and the test's, sees the same motion. */
+static Uint32 next_random(Uint32 *state)
+{
+    *state = *state * 1664525u + 1013904223u;
+    return *state >> 8;
+}
+
+static void make_sprites(Sprite *sprites)
+{
+    static const Uint8 palette[SPRITE_COUNT][3] = {
+        {230, 80, 70},   {240, 160, 60},  {235, 235, 240}, {120, 200, 90},  {70, 190, 170}, {80, 150, 230},
+        {140, 110, 230}, {210, 100, 200}, {240, 130, 160}, {180, 180, 180}, {150, 120, 80}, {100, 220, 230},
+    };
+    Uint32 state = 20240601u;
+    for (int i = 0; i < SPRITE_COUNT; ++i) {
+        Sprite *s = &sprites[i];
+        s->size = 18 + (int)(next_random(&state) % 30);
+        s->x = (int)(next_random(&state) % (Uint32)(WIDTH - s->size));
+        s->y = (int)(next_random(&state) % (Uint32)(HEIGHT - s->size));
+        s->dx = (next_random(&state) & 1 ? 1 : -1) * (3 + (int)(next_random(&state) % 7));
+        s->dy = (next_random(&state) & 1 ? 1 : -1) * (3 + (int)(next_random(&state) % 7));
+        s->r = palette[i][0];
+        s->g = palette[i][1];
+        s->b = palette[i][2];
+    }
+}
+
+/* Moves one coordinate, bouncing off 0 and limit. */
+static void bounce(int *position, int *speed, int limit)
+{
+    *position += *speed;
+    if (*position < 0) {
+        *position = -*position;
+        *speed = -*speed;
+    } else if (*position > limit) {
+        *position = 2 * limit - *position;
+        *speed = -*speed;
+    }
+}
+
+static ZK_Rect sprite_box(const Sprite *s)
+{
+    ZK_Rect box = {s->x, s->y, s->size, s->size};
+    return box;
+}
+
+static void paint_background(SDL_Surface *surface, const SDL_Rect *area)
+{
+    SDL_FillRect(surface, area, SDL_MapRGB(surface->format, 24, 28, 40));
+}
+
+static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
+{
+    for (int i = 0; i < SPRITE_COUNT; ++i) {
+        const Sprite *s = &sprites[i];
+        const int inset = s->size / 4;
+        SDL_Rect outer = {s->x, s->y, s->size, s->size};
+        SDL_Rect inner = {s->x + inset, s->y + inset, s->size - 2 * inset, s->size - 2 * inset};
+        SDL_FillRect(surface, &outer, SDL_MapRGB(surface->format, s->r, s->g, s->b));
+        SDL_FillRect(surface, &inner, SDL_MapRGB(surface->format, s->r / 2, s->g / 2, s->b / 2));
+    }
+}
+
+/* Draws the edges of box, thickness pixels wide, inside it. */
+static void outline(SDL_Surface *surface, const SDL_Rect *box, int thickness, Uint32 colour)
+{
+    SDL_Rect edges[4] = {
+        {box->x, box->y, box->w, thickness},
+        {box->x, box->y + box->h - thickness, box->w, thickness},
+        {box->x, box->y, thickness, box->h},
+        {box->x + box->w - thickness, box->y, thickness, box->h},
+    };
+    SDL_FillRects(surface, edges, 4, colour);
+}
+
+static SDL_Rect to_sdl(const ZK_Rect *r)
+{
+    SDL_Rect out = {r->x, r->y, r->w, r->h};
+    return out;
+}
+
+/* The frame as a picture: thin grey outlines for the boxes that went into the
+ * list, thick yellow ones for the rectangles it held and presented. */
+static int save_annotated(SDL_Surface *screen, const ZK_Rect *damage, int damage_count, const SDL_Rect *presented,
+                          int presented_count, const char *path)
+{
+    SDL_Surface *shot = SDL_DuplicateSurface(screen);
+    if (shot == NULL) {
+        report_sdl("SDL_DuplicateSurface");
+        return -1;
+    }
+    for (int i = 0; i < damage_count; ++i) {
+        SDL_Rect box = to_sdl(&damage[i]);
+        outline(shot, &box, 1, SDL_MapRGB(shot->format, 150, 155, 175));
+    }
+    for (int i = 0; i < presented_count; ++i) {
+        outline(shot, &presented[i], 3, SDL_MapRGB(shot->format, 255, 214, 0));
+    }
+    int status = SDL_SaveBMP(shot, path);
+    if (status != 0) {
+        report_sdl("SDL_SaveBMP");
+    }
+    SDL_FreeSurface(shot);
+    return status;
+}
+
+static int inside_any(const SDL_Rect *rects, int count, int x, int y)
+{
+    const SDL_Point point = {x, y};
+    for (int i = 0; i < count; ++i) {
+        if (SDL_PointInRect(&point, &rects[i])) {
+            return 1;
+        }
+    }
+    return 0;
+}
+
+static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
+{
+    const size_t row = (size_t)from->w * from->format->BytesPerPixel;
+    for (int y = 0; y < from->h; ++y) {
+        memcpy((Uint8 *)to->pixels + (size_t)y * to->pitch, (const Uint8 *)from->pixels + (size_t)y * from->pitch, row);
+    }
+}
+
+static int checker_open(Checker *checker, const SDL_Surface *screen)
+{
+    checker->previous = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, screen->format->format);
+    checker->reference = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, screen->format->format);
+    if (checker->previous == NULL || checker->reference == NULL) {
+        report_sdl("SDL_CreateRGBSurfaceWithFormat");
+        return -1;
+    }
+    copy_pixels(checker->previous, screen);
+    return 0;
+}
+
+static void checker_close(Checker *checker)
+{
+    SDL_FreeSurface(checker->previous);
+    SDL_FreeSurface(checker->reference);
+}
+
+/*
+ * Every pixel that differs from the previous frame must lie in a presented
+ * rectangle, or the screen would never show it; and the window must match
+ * the scene drawn from scratch, or some damage was left out of the list.
+ */
+static int checker_frame(Checker *checker, const SDL_Surface *screen, const Sprite *sprites, const SDL_Rect *presented,
+                         int presented_count, long frame)
+{
+    paint_background(checker->reference, NULL);
+    paint_sprites(checker->reference, sprites);
+    const int bytes = screen->format->BytesPerPixel;
+    for (int y = 0; y < screen->h; ++y) {
+        const Uint8 *now = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
+        const Uint8 *before = (const Uint8 *)checker->previous->pixels + (size_t)y * checker->previous->pitch;
+        const Uint8 *wanted = (const Uint8 *)checker->reference->pixels + (size_t)y * checker->reference->pitch;
+        for (int x = 0; x < screen->w; ++x) {
+            const size_t at = (size_t)x * bytes;
+            if (memcmp(now + at, wanted + at, bytes) != 0) {
+                fprintf(stderr, "zelkit-sprites: frame %ld: pixel (%d, %d) differs from a full redraw\n", frame, x, y);
+                return -1;
+            }
+            if (memcmp(now + at, before + at, bytes) != 0 && !inside_any(presented, presented_count, x, y)) {
+                fprintf(stderr, "zelkit-sprites: frame %ld: pixel (%d, %d) changed outside every presented rectangle\n",
+                        frame, x, y);
+                return -1;
+            }
+        }
+    }
+    copy_pixels(checker->previous, screen);
+    return 0;
+}
+
+int main(int argc, char *argv[])
+{
+    Options options;
+    if (parse_options(argc, argv, &options) != 0) {
+        fprintf(stderr, "usage: %s [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]\n", argv[0]);
+        return 2;
+    }
+
+    int status = 1;
+    SDL_Window *window = NULL;
+    Checker checker = {NULL, NULL};
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(options.max_count);
+    if (dirty == NULL) {
+        report_zelkit("ZK_DirtyRect_Create");
+        goto done;
+    }
+    /* The driver's own framebuffer, not a texture behind a renderer: only
+     * then does presenting a few rectangles send just those rectangles. */
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        report_sdl("SDL_Init");
+        goto done;
+    }
+    window = SDL_CreateWindow("zelkit sprites", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH, HEIGHT, 0);
+    if (window == NULL) {
+        report_sdl("SDL_CreateWindow");
+        goto done;
+    }
+    SDL_Surface *screen = SDL_GetWindowSurface(window);
+    if (screen == NULL) {
+        report_sdl("SDL_GetWindowSurface");
+        goto done;
+    }
+    const SDL_Rect whole = {0, 0, screen->w, screen->h};
+
+    Sprite sprites[SPRITE_COUNT];
+    make_sprites(sprites);
+    paint_background(screen, NULL);
+    paint_sprites(screen, sprites);
+    if (SDL_UpdateWindowSurface(window) != 0) {
+        report_sdl("SDL_UpdateWindowSurface");
+        goto done;
+    }
+    if (options.check && checker_open(&checker, screen) != 0) {
+        goto done;
+    }
+    /* On a real display the motion is paced; offscreen it runs flat out. */
+    const int paced = strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
+
+    long frame = 0;
+    long rect_total = 0;
+    double area_total = 0.0;
+    int running = 1;
+    while (running && (options.frames == 0 || frame < options.frames)) {
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+                running = 0;
+            }
+        }
+        ++frame;
+
+        /* The damage: where each sprite was, and where it is now. */
+        ZK_Rect damage[2 * SPRITE_COUNT];
+        int damage_count = 0;
+        ZK_DirtyRect_Clear(dirty);
+        for (int i = 0; i < SPRITE_COUNT; ++i) {
+            Sprite *s = &sprites[i];
+            damage[damage_count++] = sprite_box(s);
+            bounce(&s->x, &s->dx, screen->w - s->size);
+            bounce(&s->y, &s->dy, screen->h - s->size);
+            damage[damage_count++] = sprite_box(s);
+            if (ZK_DirtyRect_AddRect(dirty, &damage[damage_count - 2]) != 0 ||
+                ZK_DirtyRect_AddRect(dirty, &damage[damage_count - 1]) != 0) {
+                report_zelkit("ZK_DirtyRect_AddRect");
+                goto done;
+            }
+        }
+
+        /* Repaint and present only what the list holds, cut to the window. */
+        SDL_Rect presented[ZK_DIRTYRECT_MAX];
+        int presented_count = 0;
+        for (int i = 0; i < ZK_DirtyRect_GetSize(dirty); ++i) {
+            const SDL_Rect held = to_sdl(ZK_DirtyRect_GetRect(dirty, i));
+            if (SDL_IntersectRect(&held, &whole, &presented[presented_count])) {
+                paint_background(screen, &presented[presented_count]);
+                area_total += (double)presented[presented_count].w * presented[presented_count].h;
+                ++presented_count;
+            }
+        }
+        paint_sprites(screen, sprites);
+        rect_total += presented_count;
+
+        if (options.check && checker_frame(&checker, screen, sprites, presented, presented_count, frame) != 0) {
+            goto done;
+        }
+        if (options.save_path != NULL && frame == options.save_frame &&
+            save_annotated(screen, damage, damage_count, presented, presented_count, options.save_path) != 0) {
+            goto done;
+        }
+        if (SDL_UpdateWindowSurfaceRects(window, presented, presented_count) != 0) {
+            report_sdl("SDL_UpdateWindowSurfaceRects");
+            goto done;
+        }
+        if (paced) {
+            SDL_Delay(16);
+        }
+    }
+
+    if (frame > 0) {
+        printf("%ld frames: %.1f rectangles and %.1f%% of the window presented per frame on average (maximum %d)\n",
+               frame, (double)rect_total / (double)frame, 100.0 * area_total / ((double)frame * whole.w * whole.h),
+               options.max_count);
+    }
+    if (options.check) {
+        printf("every frame checked: changes only inside presented rectangles, picture equal to a full redraw\n");
+    }
+    status = 0;
+
+done:
+    checker_close(&checker);
+    if (window != NULL) {
+        SDL_DestroyWindow(window);
+    }
+    ZK_DirtyRect_Destroy(dirty);
+    ZK_Quit(); /* shuts SDL down too */
+    return status;
+}

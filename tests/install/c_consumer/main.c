@@ -1,0 +1,38 @@
+/* Folds a few rectangles into a dirty list and reads a refusal back through
+ * ZK_GetError, using nothing but the installed headers and library. */
+#include <zelkit/zk_core.h>
+#include <zelkit/zk_dirty_rect.h>
+
+#include <stdio.h>
+#include <string.h>
+
+int main(void)
+{
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(2);
+    if (dirty == NULL) {
+        fprintf(stderr, "ZK_DirtyRect_Create failed\n");
+        return 1;
+    }
+    const ZK_Rect boxes[] = {{0, 0, 10, 10}, {5, 5, 10, 10}, {100, 0, 10, 10}};
+    for (size_t i = 0; i < sizeof boxes / sizeof boxes[0]; ++i) {
+        if (ZK_DirtyRect_AddRect(dirty, &boxes[i]) != 0) {
+            fprintf(stderr, "ZK_DirtyRect_AddRect failed\n");
+            return 1;
+        }
+    }
+    /* The two overlapping boxes became one; the far one stands alone. */
+    const ZK_Rect *first = ZK_DirtyRect_GetRect(dirty, 0);
+    if (ZK_DirtyRect_GetSize(dirty) != 2 || first->x != 0 || first->y != 0 || first->w != 15 || first->h != 15) {
+        fprintf(stderr, "unexpected list: size %d\n", ZK_DirtyRect_GetSize(dirty));
+        return 1;
+    }
+    ZK_DirtyRect_Destroy(dirty);
+
+    if (ZK_DirtyRect_AddRect(NULL, &boxes[0]) != -1 || strcmp(ZK_GetError(), "Failed 'self != NULL'.") != 0) {
+        fprintf(stderr, "unexpected refusal: %s\n", ZK_GetError());
+        return 1;
+    }
+    ZK_Quit();
+    printf("c11 find_package consumer ok\n");
+    return 0;
+}

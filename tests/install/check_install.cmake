@@ -1,0 +1,84 @@
+# cmake -P script: install the built library into WORK_DIR/prefix, then
+# build and run two consumers against that prefix alone:
+#   - c_consumer, C11, through find_package(zelkit CONFIG) and zelkit::zelkit;
+#   - cxx_consumer, C++17, compiled by hand with pkg-config's flags.
+# The work directory is left behind when a step fails, for a look inside.
+foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "check_install.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+set(prefix ${WORK_DIR}/prefix)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run step)
+    execute_process(COMMAND ${ARGN}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${step} failed (${status}):\n${ARGN}\n${out}${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+set(config_args)
+if(CONFIG)
+    set(config_args --config ${CONFIG})
+endif()
+run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${config_args})
+
+foreach(path
+        include/zelkit/zk_core.h include/zelkit/zk_array.h include/zelkit/zk_string.h
+        include/zelkit/zk_pool.h include/zelkit/zk_rect.h include/zelkit/zk_dirty_rect.h
+        ${LIBDIR}/libzelkit.a
+        ${LIBDIR}/cmake/zelkit/zelkitConfig.cmake
+        ${LIBDIR}/cmake/zelkit/zelkitConfigVersion.cmake
+        ${LIBDIR}/pkgconfig/zelkit.pc)
+    if(NOT EXISTS ${prefix}/${path})
+        message(FATAL_ERROR "the install lacks ${path}")
+    endif()
+endforeach()
+# Nothing of the test program belongs to the install.
+file(GLOB_RECURSE stray ${prefix}/*zk_test* ${prefix}/*harness* ${prefix}/*zelkit-test*)
+if(stray)
+    message(FATAL_ERROR "the install holds build-only files: ${stray}")
+endif()
+
+# C11 through the CMake package.  Only the scratch prefix is searched, and
+# the user package registry is off, so nothing of the build tree can stand in.
+run("configure c_consumer" ${CMAKE_COMMAND}
+    -S ${SOURCE_DIR}/c_consumer -B ${WORK_DIR}/c_consumer -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_PREFIX_PATH=${prefix}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run("build c_consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/c_consumer)
+run("run c_consumer" ${WORK_DIR}/c_consumer/c_consumer)
+message(STATUS "c_consumer: ${run_output}")
+
+# C++ through pkg-config, as a Makefile or a shell line would use it.
+set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+run("pkg-config" ${PKG_CONFIG} --cflags --libs zelkit)
+string(STRIP "${run_output}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+# ${pcfiledir} makes the paths relative to the .pc file: compare them resolved.
+get_filename_component(wanted ${prefix}/include REALPATH)
+set(found_include FALSE)
+foreach(flag IN LISTS pc_flags)
+    if(flag MATCHES "^-I(.*)")
+        get_filename_component(dir ${CMAKE_MATCH_1} REALPATH)
+        if(dir STREQUAL wanted)
+            set(found_include TRUE)
+        endif()
+    endif()
+endforeach()
+if(NOT found_include)
+    message(FATAL_ERROR "pkg-config does not point into the install: ${pc_flags}")
+endif()
+run("compile cxx_consumer" ${CXX_COMPILER} -std=c++17 -Wall -Wextra -Wpedantic -Werror
+    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags})
+run("run cxx_consumer" ${WORK_DIR}/cxx_consumer)
+message(STATUS "cxx_consumer: ${run_output}")
+
+file(REMOVE_RECURSE ${WORK_DIR})
