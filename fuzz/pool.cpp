@@ -200,9 +200,9 @@ void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
     const uintptr_t address = it->first;
     const Live object = it->second;
     auto *bytes = reinterpret_cast<unsigned char *>(address);
-    for (size_t i = 0; i < object.size; ++i) {
-        FUZZ_CHECK(bytes[i] == object.fill);
-    }
+    // Every byte still holds the fill: the first does, and each equals the
+    // next.
+    FUZZ_CHECK(bytes[0] == object.fill && std::memcmp(bytes, bytes + 1, object.size - 1) == 0);
     ZK_SetError("%s", kUntouched);
     FUZZ_CHECK(ZK_Pool_Free(bytes) == 0);
     FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
