@@ -193,14 +193,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ref.max = static_cast<size_t>(max);
 
     // The rectangles added since the last clear that some held rectangle
-    // must contain.  Nothing leaves the list but into a bounding box of
-    // itself and another, so containment holds for every rectangle with a
-    // width and a height above 0, as long as no bounding box made since it
-    // was added wrapped round 32 bits; a wrapped box is a fresh value that
-    // need contain nothing.  So the set is emptied whenever any box wraps,
-    // the addition that wrapped included, and fills again from the next
-    // addition on.  Empty and negative rectangles cover no point, and are
-    // never tracked.
+    // must contain: its corner at or before theirs and its far edges at or
+    // past theirs (Inside).  Nothing leaves the list but into a bounding box
+    // of itself and another, which takes the smaller corner and the larger
+    // far edges, so this holds as long as no bounding box made since the
+    // rectangle was added wrapped round 32 bits: a wrapped box is a fresh
+    // value that need contain nothing.  So the set is emptied whenever any
+    // box wraps, the addition that wrapped included, and fills again from
+    // the next addition on.  For a rectangle with a width and a height
+    // above 0 this is containment of every point it covers; empty and
+    // negative ones cover no point, and for them it is the same edge
+    // inequality, which the bounding box keeps all the same.
     std::vector<ZK_Rect> tracked;
 
     while (!in.Empty()) {
@@ -229,18 +232,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             // moves anything.
             source = ZK_DirtyRect_GetRect(list, static_cast<int>(k % ref.list.size()));
             rect = *source;
-        } else if (op & 0x80) {
-            const int32_t x = in.I32();
-            const int32_t y = in.I32();
-            const int32_t w = in.I32();
-            const int32_t h = in.I32();
-            rect = ZK_Rect{x, y, w, h};
-            source = &rect;
         } else {
-            const int32_t x = in.I8();
-            const int32_t y = in.I8();
-            const int32_t w = in.I8();
-            const int32_t h = in.I8();
+            const bool wide = (op & 0x80) != 0;
+            auto field = [&in, wide]() -> int32_t { return wide ? in.I32() : in.I8(); };
+            // One statement each: the fields are read in this order.
+            const int32_t x = field();
+            const int32_t y = field();
+            const int32_t w = field();
+            const int32_t h = field();
             rect = ZK_Rect{x, y, w, h};
             source = &rect;
         }
@@ -248,9 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(ZK_DirtyRect_AddRect(list, source) == 0);
         ref.wrapped = false;
         ref.Add(rect);
-        if (rect.w > 0 && rect.h > 0) {
-            tracked.push_back(rect);
-        }
+        tracked.push_back(rect);
         if (ref.wrapped) {
             tracked.clear();
         }

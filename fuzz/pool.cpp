@@ -45,6 +45,9 @@
 namespace {
 
 constexpr size_t kSlotsPerChunk = 1024;
+// Allocation stops adding objects past this many live ones, which keeps one
+// input's run within a second whatever it asks for.
+constexpr size_t kMaxLive = 1 << 16;
 const char kUntouched[] = "fuzz: message left as it was";
 
 // The smallest multiple of the object size that a pointer size divides.
@@ -83,11 +86,14 @@ struct Live {
     uintptr_t chunk;
     uint8_t fill;
     uint64_t serial; // allocation order, for "most recent"
+    size_t slot;     // its place in Model::order
 };
 
 struct Model {
     std::vector<PoolModel> pools; // newest first, as the registry keeps them
-    std::map<uintptr_t, Live> live;
+    std::map<uintptr_t, Live> live;     // by address, for the overlap test
+    std::vector<uintptr_t> order;       // live addresses, for picking one
+    std::map<uint64_t, uintptr_t> ages; // live addresses by serial, newest last
     std::vector<uintptr_t> chunks; // every chunk start seen
     uint64_t serial = 0;
 
@@ -127,6 +133,9 @@ void CheckRegistry(const Model &model)
 
 void Allocate(Model &model, size_t size)
 {
+    if (model.live.size() >= kMaxLive) {
+        return;
+    }
     ZK_SetError("%s", kUntouched);
     void *object = ZK_Pool_Alloc(size);
     const auto address = reinterpret_cast<uintptr_t>(object);
@@ -192,7 +201,9 @@ void Allocate(Model &model, size_t size)
     const auto fill = static_cast<uint8_t>(model.serial * 37 + 11);
     std::memset(object, fill, size);
     // A reused object keeps the chunk it was first carved from.
-    model.live[address] = Live{size, chunk, fill, model.serial++};
+    model.live[address] = Live{size, chunk, fill, model.serial, model.order.size()};
+    model.order.push_back(address);
+    model.ages[model.serial++] = address;
 }
 
 void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
@@ -207,7 +218,13 @@ void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
     FUZZ_CHECK(ZK_Pool_Free(bytes) == 0);
     FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
     model.Find(object.size)->freed.emplace_back(address, object.chunk);
-    model.live.erase(it);
+    // The last of the order takes the released one's place.
+    const uintptr_t moved = model.order.back();
+    model.order[object.slot] = moved;
+    model.live[moved].slot = object.slot;
+    model.order.pop_back();
+    model.ages.erase(object.serial);
+    model.live.erase(address);
 }
 
 void ReleaseForeign(const Model &model, uint8_t which)
@@ -287,20 +304,14 @@ void Run(fuzz::Input &in)
         case 6:
         case 7: {
             const uint16_t pick = in.U16();
-            if (!model.live.empty()) {
-                Release(model, std::next(model.live.begin(), pick % model.live.size()));
+            if (!model.order.empty()) {
+                Release(model, model.live.find(model.order[pick % model.order.size()]));
             }
             break;
         }
         case 8: {
-            for (unsigned n = in.U8(); n > 0 && !model.live.empty(); --n) {
-                auto newest = model.live.begin();
-                for (auto it = model.live.begin(); it != model.live.end(); ++it) {
-                    if (it->second.serial > newest->second.serial) {
-                        newest = it;
-                    }
-                }
-                Release(model, newest);
+            for (unsigned n = in.U8(); n > 0 && !model.ages.empty(); --n) {
+                Release(model, model.live.find(model.ages.rbegin()->second));
             }
             break;
         }
