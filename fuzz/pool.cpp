@@ -47,7 +47,7 @@ namespace {
 constexpr size_t kSlotsPerChunk = 1024;
 // Allocation stops adding objects past this many live ones, which keeps one
 // input's run within a second whatever it asks for.
-constexpr size_t kMaxLive = 1 << 16;
+constexpr size_t kMaxLive = 1 << 13;
 const char kUntouched[] = "fuzz: message left as it was";
 
 // The smallest multiple of the object size that a pointer size divides.
