@@ -1,24 +1,45 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|test
-# "program" is what building and running zelkit-test needs; "test" adds
-# everything the test command uses.  Nothing is installed when all is there,
-# so a second run costs a dpkg query.
+# usage: scripts/deps.sh program|i386|test
+# "program" is what building and running zelkit-test needs; "i386" what the
+# 32-bit build with its tests needs (multilib g++, Debian's i386 SDL2 and
+# GoogleTest, installed beside the amd64 ones: all are Multi-Arch: same);
+# "test" adds everything the test command uses.  Nothing is installed when
+# all is there, so a second run costs a dpkg query.
 set -euo pipefail
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
-test_packages=("${program_packages[@]}" libgtest-dev valgrind clang-format)
+i386_packages=(g++-multilib libsdl2-dev:i386 libgtest-dev:i386)
+# clang with its runtimes for the fuzzers, and the static analysers.
+check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
+test_packages=("${program_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
+    i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|i386|test" >&2; exit 2 ;;
 esac
 
+installed() {
+    local name status
+    for name in "$@"; do
+        status=$(dpkg-query -W -f='${Status}' "$name" 2>/dev/null || true)
+        [[ "$status" == "install ok installed" ]] && return 0
+    done
+    return 1
+}
+
+# A bare name means the machine's own architecture, or "all": once the i386
+# half of a package is installed too, the bare name answers for both.
+native=$(dpkg --print-architecture)
 missing=()
 for package in "${wanted[@]}"; do
-    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null || true)
-    [[ "$status" == "install ok installed" ]] || missing+=("$package")
+    if [[ "$package" == *:* ]]; then
+        installed "$package" || missing+=("$package")
+    else
+        installed "$package:$native" "$package:all" || missing+=("$package")
+    fi
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
@@ -26,5 +47,11 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [[ $(id -u) -eq 0 ]] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
+# Packages of another architecture need it known to dpkg before the update
+# that fetches its lists.  The amd64 and i386 halves of a Multi-Arch: same
+# package must be of one version, so both are installed in the one call below.
+if [[ " ${missing[*]}" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+fi
 $sudo apt-get update -qq
 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Runs every test: the default build, the sanitizer build, then the program
-# under valgrind.  Stops at the first failure with a non-zero status.
+# Runs every test: the default build, the sanitizer build, the program under
+# valgrind, the 32-bit build, the fuzzers and the static analysis.  Stops at
+# the first failure with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -24,5 +25,46 @@ done
 step "zelkit-test under valgrind memcheck"
 valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
     --errors-for-leak-kinds=all ./build/default/zelkit-test
+
+step "32-bit build (i386) and test, then its program"
+cmake --preset i386 "${werror[@]}" >/dev/null
+cmake --build --preset i386 -j "$jobs"
+ctest --preset i386 -j "$jobs"
+./build/i386/zelkit-test
+
+# The four fuzzers run side by side, each for a bounded time from its seed
+# corpus (new finds go to build/fuzz/corpus/, failing inputs to
+# build/fuzz/artifacts/); a crash or a failed check fails the step.
+fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
+fuzzers=(dirty_rect array pool set_error)
+step "fuzzers, ${fuzz_seconds} s each from their seed corpora"
+cmake --preset fuzz "${werror[@]}" >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+ctest --preset fuzz -j "$jobs"
+mkdir -p build/fuzz/artifacts
+pids=()
+for name in "${fuzzers[@]}"; do
+    mkdir -p "build/fuzz/corpus/$name"
+    "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+        -artifact_prefix="build/fuzz/artifacts/$name-" "build/fuzz/corpus/$name" "fuzz/corpus/$name" \
+        >"build/fuzz/$name.log" 2>&1 &
+    pids+=("$!")
+done
+fuzz_failed=0
+for i in "${!fuzzers[@]}"; do
+    name=${fuzzers[$i]}
+    if wait "${pids[$i]}"; then
+        runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
+        printf '%-10s %s executions, no failure\n' "$name" "$runs"
+    else
+        printf '%-10s FAILED; the end of build/fuzz/%s.log:\n' "$name" "$name"
+        tail -n 40 "build/fuzz/$name.log"
+        fuzz_failed=1
+    fi
+done
+[[ $fuzz_failed -eq 0 ]]
+
+step "static analysis"
+bash scripts/analyze.sh
 
 step "all passed"

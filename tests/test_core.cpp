@@ -40,6 +40,21 @@ TEST(SetError, AnArgumentMayBeTheBufferItself)
     EXPECT_EQ(LastError(), "outer: inner!");
 }
 
+// A %c of 0 ends the stored text early; the line ends to remove are those at
+// the end of the stored text, not at the end of the formatted output.
+TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
+{
+    ZK_SetError("%s%c%s", "abc\r\n", '\0', "tail");
+    EXPECT_STREQ(ZK_GetError(), "abc");
+
+    ZK_SetError("%s%c%s", "\r", '\0', "\r\r\x03");
+    EXPECT_STREQ(ZK_GetError(), "");
+
+    // A line end inside the text still stays.
+    ZK_SetError("%s%c", "a\nb\n", '\0');
+    EXPECT_STREQ(ZK_GetError(), "a\nb");
+}
+
 struct LengthCase {
     const char *name;
     std::string text;

@@ -24,10 +24,11 @@ void ZK_SetError(const char *format, ...)
 
     size_t length = 0;
     if (needed > 0) {
-        // vsnprintf reports the untruncated length; what it stored is at
-        // most capacity - 1 bytes.
-        length = static_cast<size_t>(needed) < sizeof buffer ? static_cast<size_t>(needed)
-                                                             : sizeof buffer - 1;
+        // The stored text is what lies before the terminator: at most
+        // capacity - 1 bytes, and shorter than the output when a %c of 0
+        // put a zero byte inside it.  The line ends to remove are the ones
+        // at the end of that text.
+        length = std::strlen(buffer);
     }
     while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n')) {
         --length;

@@ -1,0 +1,270 @@
+// Differential fuzzer for the dirty-rectangle list.
+//
+// Every addition and clear goes both to a ZK_DirtyRect and to a reference
+// list written out below from the list's rules, without calling the
+// library's rectangle routines; after every step the two must agree slot for
+// slot, and the list's invariants must hold.
+//
+// Input: byte 0 gives the maximum (byte % 32 + 1); then operations, each an
+// op byte followed by its fields:
+//   op % 16 == 0   clear
+//   op % 16 == 1   add a held rectangle again, through a pointer into the
+//                  list's own slot (one byte: the slot, modulo the size)
+//   op & 0x80      add {x, y, w, h} given as four 32-bit fields
+//   otherwise      add {x, y, w, h} given as four signed bytes, which makes
+//                  overlaps and merges common
+#include "fuzz_support.h"
+
+#include "zk_dirty_rect.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// ---- The reference --------------------------------------------------------
+
+// Far edges are exact; a width or height that does not fit 32 bits wraps
+// round, as the library documents.  *wrapped records that it happened.
+int32_t Narrow(int64_t v, bool *wrapped)
+{
+    const auto n = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+    if (n != v) {
+        *wrapped = true;
+    }
+    return n;
+}
+
+int64_t Right(const ZK_Rect &r) { return int64_t{r.x} + r.w; }
+int64_t Bottom(const ZK_Rect &r) { return int64_t{r.y} + r.h; }
+
+// Bounding box: smallest corner, largest far edges.
+ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b, bool *wrapped)
+{
+    const int32_t x = std::min(a.x, b.x);
+    const int32_t y = std::min(a.y, b.y);
+    const int64_t right = std::max(Right(a), Right(b));
+    const int64_t bottom = std::max(Bottom(a), Bottom(b));
+    return ZK_Rect{x, y, Narrow(right - x, wrapped), Narrow(bottom - y, wrapped)};
+}
+
+// Overlap: the intersection has a width and a height above 0.  Touching
+// edges, empty and negative sizes overlap nothing.
+bool Overlap(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const int64_t left = std::max(a.x, b.x);
+    const int64_t top = std::max(a.y, b.y);
+    const int64_t right = std::min(Right(a), Right(b));
+    const int64_t bottom = std::min(Bottom(a), Bottom(b));
+    if (!(right > left && bottom > top)) {
+        return false;
+    }
+    bool ignored = false;
+    return Narrow(right - left, &ignored) > 0 && Narrow(bottom - top, &ignored) > 0;
+}
+
+// What a merge adds: the box's area less the two areas, exactly.
+__int128 Cost(const ZK_Rect &a, const ZK_Rect &b)
+{
+    bool ignored = false;
+    const ZK_Rect box = Box(a, b, &ignored);
+    return static_cast<__int128>(box.w) * box.h - static_cast<__int128>(a.w) * a.h -
+           static_cast<__int128>(b.w) * b.h;
+}
+
+struct Reference {
+    size_t max = 1;
+    std::vector<ZK_Rect> list;
+    bool wrapped = false; // a bounding box made since this flag was cleared wrapped
+
+    // The last held rectangle that overlaps r leaves its place; their box
+    // goes round again, and is appended once it overlaps nothing.
+    bool MergePass(const ZK_Rect &r)
+    {
+        for (size_t i = list.size(); i-- > 0;) {
+            if (Overlap(list[i], r)) {
+                const ZK_Rect u = Box(list[i], r, &wrapped);
+                list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+                if (!MergePass(u)) {
+                    list.push_back(u);
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Among the held rectangles and the newcomer, the pair with the lowest
+    // cost merges at the lower index; the first pair examined wins ties.
+    void ForcedMerge(const ZK_Rect &r)
+    {
+        std::vector<ZK_Rect> c = list;
+        c.push_back(r);
+        size_t best_i = 0;
+        size_t best_j = 1;
+        __int128 best = Cost(c[0], c[1]);
+        for (size_t i = 0; i + 1 < c.size(); ++i) {
+            for (size_t j = i + 1; j < c.size(); ++j) {
+                const __int128 cost = Cost(c[i], c[j]);
+                if (cost < best) {
+                    best = cost;
+                    best_i = i;
+                    best_j = j;
+                }
+            }
+        }
+        c[best_i] = Box(c[best_i], c[best_j], &wrapped);
+        c.erase(c.begin() + static_cast<std::ptrdiff_t>(best_j));
+        list = c;
+    }
+
+    void Add(const ZK_Rect &r)
+    {
+        if (MergePass(r)) {
+            return;
+        }
+        if (list.size() < max) {
+            list.push_back(r);
+            return;
+        }
+        ForcedMerge(r);
+    }
+};
+
+// ---- Checks ---------------------------------------------------------------
+
+bool SameRect(const ZK_Rect &a, const ZK_Rect &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+bool Inside(const ZK_Rect &inner, const ZK_Rect &outer)
+{
+    return outer.x <= inner.x && outer.y <= inner.y && Right(inner) <= Right(outer) &&
+           Bottom(inner) <= Bottom(outer);
+}
+
+void Dump(const char *what, const std::vector<ZK_Rect> &rects)
+{
+    std::fprintf(stderr, "%s:", what);
+    for (const ZK_Rect &r : rects) {
+        std::fprintf(stderr, " {%d, %d, %d, %d}", r.x, r.y, r.w, r.h);
+    }
+    std::fprintf(stderr, "\n");
+}
+
+std::vector<ZK_Rect> Held(ZK_DirtyRect *list)
+{
+    std::vector<ZK_Rect> held;
+    for (int i = 0; i < ZK_DirtyRect_GetSize(list); ++i) {
+        held.push_back(*ZK_DirtyRect_GetRect(list, i));
+    }
+    return held;
+}
+
+void CheckSame(ZK_DirtyRect *list, const Reference &ref)
+{
+    const int size = ZK_DirtyRect_GetSize(list);
+    FUZZ_CHECK(size >= 0 && static_cast<size_t>(size) <= ref.max);
+    bool same = static_cast<size_t>(size) == ref.list.size();
+    for (size_t i = 0; same && i < ref.list.size(); ++i) {
+        same = SameRect(*ZK_DirtyRect_GetRect(list, static_cast<int>(i)), ref.list[i]);
+    }
+    if (!same) {
+        Dump("library  ", Held(list));
+        Dump("reference", ref.list);
+    }
+    FUZZ_CHECK(same);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    fuzz::Input in(data, size);
+    const int max = in.U8() % 32 + 1;
+    ZK_DirtyRect *list = ZK_DirtyRect_Create(max);
+    FUZZ_CHECK(list != nullptr);
+    FUZZ_CHECK(ZK_DirtyRect_GetRect(list, -1) == nullptr);
+    FUZZ_CHECK(ZK_DirtyRect_GetRect(list, max) == nullptr);
+    FUZZ_CHECK(ZK_DirtyRect_GetRect(list, max - 1) == ZK_DirtyRect_GetRect(list, 0) + (max - 1));
+
+    Reference ref;
+    ref.max = static_cast<size_t>(max);
+
+    // The rectangles added since the last clear that some held rectangle
+    // must contain: its corner at or before theirs and its far edges at or
+    // past theirs (Inside).  Nothing leaves the list but into a bounding box
+    // of itself and another, which takes the smaller corner and the larger
+    // far edges, so this holds as long as no bounding box made since the
+    // rectangle was added wrapped round 32 bits: a wrapped box is a fresh
+    // value that need contain nothing.  So the set is emptied whenever any
+    // box wraps, the addition that wrapped included, and fills again from
+    // the next addition on.  For a rectangle with a width and a height
+    // above 0 this is containment of every point it covers; empty and
+    // negative ones cover no point, and for them it is the same edge
+    // inequality, which the bounding box keeps all the same.
+    std::vector<ZK_Rect> tracked;
+
+    while (!in.Empty()) {
+        const uint8_t op = in.U8();
+        if (op % 16 == 0) {
+            const std::vector<ZK_Rect> before = Held(list);
+            ZK_DirtyRect_Clear(list);
+            ref.list.clear();
+            tracked.clear();
+            FUZZ_CHECK(ZK_DirtyRect_GetSize(list) == 0);
+            // Clearing touches nothing but the size.
+            for (size_t i = 0; i < before.size(); ++i) {
+                FUZZ_CHECK(SameRect(*ZK_DirtyRect_GetRect(list, static_cast<int>(i)), before[i]));
+            }
+            continue;
+        }
+
+        const ZK_Rect *source;
+        ZK_Rect rect;
+        if (op % 16 == 1) {
+            const uint8_t k = in.U8();
+            if (ref.list.empty()) {
+                continue;
+            }
+            // The list's own slot: the addition must read it before it
+            // moves anything.
+            source = ZK_DirtyRect_GetRect(list, static_cast<int>(k % ref.list.size()));
+            rect = *source;
+        } else {
+            const bool wide = (op & 0x80) != 0;
+            auto field = [&in, wide]() -> int32_t { return wide ? in.I32() : in.I8(); };
+            // One statement each: the fields are read in this order.
+            const int32_t x = field();
+            const int32_t y = field();
+            const int32_t w = field();
+            const int32_t h = field();
+            rect = ZK_Rect{x, y, w, h};
+            source = &rect;
+        }
+
+        FUZZ_CHECK(ZK_DirtyRect_AddRect(list, source) == 0);
+        ref.wrapped = false;
+        ref.Add(rect);
+        tracked.push_back(rect);
+        if (ref.wrapped) {
+            tracked.clear();
+        }
+
+        CheckSame(list, ref);
+        const std::vector<ZK_Rect> held = Held(list);
+        for (const ZK_Rect &t : tracked) {
+            const bool covered = std::any_of(held.begin(), held.end(),
+                                             [&t](const ZK_Rect &h) { return Inside(t, h); });
+            if (!covered) {
+                Dump("lost     ", {t});
+                Dump("held     ", held);
+            }
+            FUZZ_CHECK(covered);
+        }
+    }
+
+    ZK_DirtyRect_Destroy(list);
+    return 0;
+}

@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""Writes the fuzzers' seed corpora under fuzz/corpus/<name>/.
+
+Each seed is one of the documented cases of its module, encoded in the input
+layout that its fuzzer describes at the top of its source; the fuzzers grow
+from these.  Seeds that a fuzzer once found failing (regress_*) are kept
+beside them by hand and are not touched here.
+
+usage: python3 fuzz/make_corpus.py
+"""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+INT32_MAX = 2**31 - 1
+INT32_MIN = -2**31
+
+
+def write(name, seeds):
+    folder = os.path.join(HERE, "corpus", name)
+    os.makedirs(folder, exist_ok=True)
+    for label, data in seeds.items():
+        with open(os.path.join(folder, label), "wb") as f:
+            f.write(data)
+
+
+# ---- dirty_rect: max byte, then ops ----------------------------------------
+
+def rect(x, y, w, h):
+    if all(-128 <= v <= 127 for v in (x, y, w, h)):
+        return bytes([0x02]) + struct.pack("<4b", x, y, w, h)
+    return bytes([0x82]) + struct.pack("<4i", x, y, w, h)
+
+
+def dirty(max_count, *ops):
+    return bytes([max_count - 1]) + b"".join(ops)
+
+
+CLEAR = bytes([0x00])
+
+
+def readd(slot):
+    return bytes([0x01, slot])
+
+
+write("dirty_rect", {
+    "append_two": dirty(2, rect(0, 0, 10, 10), rect(50, 50, 10, 10)),
+    "touching_edges": dirty(2, rect(0, 0, 10, 10), rect(10, 0, 10, 10)),
+    "zero_width": dirty(3, rect(0, 0, 10, 10), rect(5, 5, 0, 10)),
+    "merge_moves_to_end": dirty(3, rect(0, 0, 10, 10), rect(50, 50, 10, 10), rect(2, 2, 2, 2)),
+    "chain": dirty(3, rect(0, 0, 10, 20), rect(0, 100, 10, 10), rect(0, 10, 10, 100)),
+    "joins_two": dirty(4, rect(0, 0, 10, 10), rect(20, 0, 10, 10), rect(100, 100, 5, 5),
+                       rect(5, 0, 20, 10)),
+    "forced_with_newcomer": dirty(2, rect(0, 0, 10, 10), rect(100, 0, 10, 10), rect(10, 0, 10, 10)),
+    "forced_held_pair": dirty(2, rect(0, 0, 10, 10), rect(20, 0, 10, 10), rect(100, 0, 10, 10)),
+    "forced_tie": dirty(2, rect(0, 0, 10, 10), rect(20, 0, 10, 10), rect(40, 0, 10, 10)),
+    "max_one": dirty(1, rect(0, 0, 10, 10), rect(20, 0, 10, 10)),
+    "clear_then_add": dirty(2, rect(0, 0, 10, 10), rect(50, 50, 10, 10), CLEAR, rect(5, 5, 10, 10)),
+    "readd_own_slot": dirty(3, rect(0, 0, 10, 10), rect(50, 50, 10, 10), readd(0), readd(1)),
+    "negative_sizes": dirty(2, rect(10, 10, -5, -5), rect(0, 0, 20, 20), rect(3, 3, -100, 4)),
+    "edges_wrap": dirty(1, rect(INT32_MAX - 5, 0, 10, 10), rect(INT32_MIN, INT32_MIN, 10, 10)),
+    "wide_boxes": dirty(2, rect(INT32_MIN, 0, INT32_MAX, 1), rect(0, 0, INT32_MAX, 1),
+                        rect(-1000, -1000, 2000, 2000)),
+    "full_32": dirty(32, *[rect(i * 4 - 128, (i % 8) * 30 - 120, 3, 3) for i in range(64)]),
+})
+
+
+# ---- array: callbacks byte, then ops ----------------------------------------
+
+def index(v):
+    return bytes([v + 8]) if -8 <= v <= 119 else bytes([0x80]) + struct.pack("<i", v)
+
+
+def insert(at, obj, init=1):
+    return bytes([0x00]) + index(at) + struct.pack("<I", obj) + bytes([init])
+
+
+def erase(begin, end):
+    return bytes([0x02]) + index(begin) + index(end)
+
+
+def get(i):
+    return bytes([0x03]) + index(i)
+
+
+def reserve(n):
+    return bytes([0x04]) + index(n)
+
+
+REFUSE = 0x80  # refused, the callback storing a message of its own first
+REFUSE_SILENT = 0x04
+
+appends = b"".join(insert(i, 0x1000 + i) for i in range(13))
+write("array", {
+    "grow_4_12_28": bytes([3]) + appends,
+    "insert_front_and_end": bytes([3]) + insert(0, 1) + insert(1, 2) + insert(2, 3) + insert(0, 9)
+    + insert(4, 8),
+    "bad_iterators": bytes([3]) + insert(0, 1) + insert(-1, 2) + insert(2, 3) + insert(INT32_MIN, 4)
+    + insert(INT32_MAX, 5),
+    "refused_when_full": bytes([3]) + b"".join(insert(i, 0x10 + i) for i in range(4))
+    + insert(4, 0x99, REFUSE) + insert(4, 0x98, REFUSE_SILENT),
+    "erase_middle": bytes([3]) + b"".join(insert(i, 0x20 + i) for i in range(4)) + erase(1, 3),
+    "erase_clamps": bytes([3]) + b"".join(insert(i, 0x30 + i) for i in range(3)) + erase(0, -5)
+    + erase(2, 1) + erase(0, 1000) + erase(0, 0),
+    "erase_negative_begin": bytes([2]) + b"".join(insert(i, 0x40 + i) for i in range(5))
+    + erase(-3, 2) + erase(INT32_MIN, INT32_MAX),
+    "get_edges": bytes([0]) + insert(0, 0) + insert(1, 7) + get(0) + get(1) + get(2) + get(-1),
+    "reserve_sizes": bytes([1]) + reserve(0) + reserve(-4) + reserve(3) + reserve(2) + insert(0, 5)
+    + reserve(100) + reserve(INT32_MAX),
+    "null_array": bytes([0]) + bytes([5, 11, 17, 23, 29]),
+    "null_objects": bytes([3]) + insert(0, 0) + insert(0, 0) + erase(0, 2),
+})
+
+
+# ---- pool: ops ---------------------------------------------------------------
+
+def alloc(size):
+    return bytes([0x00, size]) if size <= 32 else bytes([0x03]) + struct.pack("<H", size)
+
+
+def burst(size, n):
+    return bytes([0x04, size]) + struct.pack("<H", n)
+
+
+def free(pick):
+    return bytes([0x06]) + struct.pack("<H", pick)
+
+
+def free_recent(n):
+    return bytes([0x08, n])
+
+
+FREE_NULL = bytes([0x09, 0])
+FREE_HEAP = bytes([0x09, 1])
+FREE_STACK = bytes([0x09, 2])
+HUGE = bytes([0x05, 0, 0])
+
+write("pool", {
+    "reuse_last_freed": alloc(16) + alloc(16) + free(0) + alloc(16) + free(1) + free(0) + alloc(16)
+    + alloc(16),
+    "example_sizes": b"".join(alloc(n) for n in (1, 2, 4, 8, 3, 6, 5, 10, 16)),
+    "second_chunk": burst(16, 1024) + free_recent(3) + burst(16, 4),
+    "last_slot_of_six": burst(6, 1023) + free_recent(1) + alloc(6) + burst(6, 2),
+    "foreign_frees": FREE_NULL + alloc(4) + FREE_NULL + FREE_HEAP + FREE_STACK,
+    "refused_sizes": alloc(0) + HUGE + bytes([0x05, 7, 255]) + alloc(0) + alloc(8),
+    "mixed_order": alloc(12) + alloc(7) + alloc(12) + alloc(500) + free(2) + alloc(7) + free(0)
+    + free(3) + alloc(12),
+})
+
+
+# ---- set_error: mode, split, extra, char, text ------------------------------
+
+def message(mode, a, b=b"", extra=0, char=0):
+    return bytes([mode]) + struct.pack("<Hhb", len(a), extra, char if char < 128 else char - 256) + a + b
+
+
+sjis_oom = "メモリ確保に失敗しました。orz".encode("cp932")
+write("set_error", {
+    "check_message": message(1, b"self != NULL"),
+    "plain": message(0, b"ZK_Rect_Union: r1, r2 are both NULL"),
+    "crlf_end": message(0, b"line\r\n"),
+    "only_line_ends": message(0, b"\r\n\n\r"),
+    "inner_line_feed": message(0, b"first\nsecond"),
+    "exactly_1023": message(0, b"x" * 1023),
+    "cut_at_1023": message(0, b"y" * 1022 + sjis_oom),
+    "precision": message(2, b"abcdef\r\n", extra=7),
+    "fixed_format": message(3, b"100% " + sjis_oom + b"\n"),
+    "zero_char": message(4, b"ab\r\n", b"cd", char=0),
+    "cr_char": message(4, b"ab", b"", char=13),
+    "wide": message(5, b"x", b"\r\n", extra=1100),
+    "left_aligned": message(5, b"x\n", b"", extra=-40),
+    "aliased": message(6, b"earlier\r\n", b"later: "),
+})
