@@ -54,6 +54,8 @@ int RefuseNothing(void *)
 ZK_Array *array;
 TestSuite *suite;
 ZK_Pool *pool;
+char *buffer;
+TestResult *result;
 
 const Operation kOperations[] = {
     {"ZK_Array_Create",
@@ -84,6 +86,16 @@ const Operation kOperations[] = {
          return made != nullptr;
      },
      [] { ZK_PoolRegistry_Install(); }, [] { ZK_PoolRegistry_Uninstall(); }},
+    {"ZK_String_CreateFromBuffer",
+     [] {
+         ZK_String *made = ZK_String_CreateFromBuffer(buffer, 3, 4);
+         if (made != nullptr) {
+             buffer = nullptr; // the string's now
+         }
+         ZK_String_Destroy(made);
+         return made != nullptr;
+     },
+     [] { buffer = static_cast<char *>(std::malloc(4)); }, [] { std::free(buffer); }},
     {"ZK_DirtyRect_Create",
      [] {
          ZK_DirtyRect *made = ZK_DirtyRect_Create(8);
@@ -143,6 +155,18 @@ const Operation kOperations[] = {
          return added;
      },
      [] { suite = TestSuite_Create("s"); }, [] { TestSuite_Destroy(suite); }},
+    // A failed check whose record or message cannot be made is counted all
+    // the same; the sweep sees that the record it does make is complete.
+    {"TestResult_Check",
+     [] {
+         TestResult_Check(result, 0, "f", 1, "text");
+         EXPECT_EQ(result->fail_count, 1);
+         const bool complete = ZK_Array_GetSize(result->failures) == 1 &&
+                               static_cast<TestFailure *>(result->failures->items[0])->message != nullptr;
+         TestResult_Destroy(result);
+         return complete;
+     },
+     [] { result = TestResult_Create(); }},
     {"TestFailure_Create",
      [] {
          // Without its record the call returns null; without its message
