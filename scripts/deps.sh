@@ -1,18 +1,22 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|test
-# "program" is what building and running zelkit-test needs; "test" adds
-# everything the test command uses.  Nothing is installed when all is there,
-# so a second run costs a dpkg query.
+# usage: scripts/deps.sh program|bench|test
+# "program" is what building and running zelkit-test needs; "bench" adds the
+# libraries the benchmarks measure against and what the benchmark script
+# runs; "test" adds everything the test command uses, "bench" included.
+# Nothing is installed when all is there, so a second run costs a dpkg query.
 set -euo pipefail
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
-test_packages=("${program_packages[@]}" libgtest-dev valgrind)
+bench_packages=("${program_packages[@]}" libbenchmark-dev libglib2.0-dev libboost-dev
+    libpixman-1-dev libmimalloc-dev time python3)
+test_packages=("${bench_packages[@]}" libgtest-dev valgrind)
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
+    bench) wanted=("${bench_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|bench|test" >&2; exit 2 ;;
 esac
 
 missing=()
