@@ -7,6 +7,9 @@
 // container, fills it from nothing and destroys it, growth included.  The
 // callback variants pair ZK_Array's free_func with GPtrArray's element free
 // function; init_func has no GLib counterpart and is measured on its own.
+// "zelkit" is ZK_Array_Insert as a call compiles (its append into room is
+// inline from the header), "zelkit(call)" the function itself, and "heap
+// record" the floor any record-based append stands on.
 #include "bench_support.h"
 
 #include "zk_array.h"
@@ -14,6 +17,7 @@
 #include <glib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -57,6 +61,64 @@ void FillZk(ZK_Array *array, int n)
         // The record is public: appending is an insert at its count.
         ZK_Array_Insert(array, array->count, bench::Object(static_cast<std::uintptr_t>(i)));
     }
+}
+
+// The same appends through the function itself, as a call through a
+// pointer or from a compiler that does not inline would make them.
+void FillZkCall(ZK_Array *array, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        (ZK_Array_Insert)(array, array->count, bench::Object(static_cast<std::uintptr_t>(i)));
+    }
+}
+
+void ZkAppendClearCall(benchmark::State &state, int n)
+{
+    ZK_Array *array = MakeArray(Callbacks::None);
+    for (auto _ : state) {
+        FillZkCall(array, n);
+        benchmark::DoNotOptimize(array->items);
+        ZK_Array_Erase(array, 0, array->count);
+    }
+    ZK_Array_Destroy(array);
+    bench::OpsPerIteration(state, n);
+}
+
+// The floor for any append whose count lives in a heap record the caller
+// can see, as ZK_Array's does: one inline store and count update, growth
+// out of line.  Each append's slot then depends on the store of the one
+// before; std::vector escapes that by keeping its end in a register.
+struct Record {
+    void **items;
+    int capacity;
+    int count;
+};
+
+__attribute__((noinline)) void GrowRecord(Record *record)
+{
+    record->capacity = 2 * record->capacity + 4;
+    record->items = static_cast<void **>(std::realloc(record->items, sizeof(void *) * record->capacity));
+}
+
+void RecordAppendClear(benchmark::State &state, int n)
+{
+    Record *record = static_cast<Record *>(std::calloc(1, sizeof(Record)));
+    benchmark::DoNotOptimize(record);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            if (__builtin_expect(record->count >= record->capacity, 0)) {
+                GrowRecord(record);
+            }
+            record->items[record->count] = bench::Object(static_cast<std::uintptr_t>(i));
+            ++record->count;
+        }
+        benchmark::DoNotOptimize(record->items);
+        record->count = 0;
+        benchmark::ClobberMemory();
+    }
+    std::free(record->items);
+    std::free(record);
+    bench::OpsPerIteration(state, n);
 }
 
 void ZkAppendClear(benchmark::State &state, int n, Callbacks callbacks)
@@ -162,6 +224,10 @@ void Register()
             for (const auto &z : zk) {
                 const Callbacks c = z.callbacks;
                 add(z.name, [=](benchmark::State &s) { fresh ? ZkFresh(s, n, c) : ZkAppendClear(s, n, c); });
+            }
+            if (!fresh) {
+                add("zelkit(call)", [=](benchmark::State &s) { ZkAppendClearCall(s, n); });
+                add("heap record", [=](benchmark::State &s) { RecordAppendClear(s, n); });
             }
             add("std::vector", [=](benchmark::State &s) { fresh ? VectorFresh(s, n) : VectorAppendClear(s, n); });
             for (const bool free_func : {false, true}) {

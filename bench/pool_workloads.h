@@ -4,6 +4,8 @@
 //   explicit A(size_t object_size);   ready to serve objects of that size
 //   void *Alloc();  void Free(void *);
 //   static size_t Footprint();        heap bytes in use by the process
+//     or, where the allocator cannot tell that,
+//   static size_t BlockSize(void *);  the bytes the block of one object takes
 //
 // "chunks:c" means the heap first holds c * 1023 live objects of the size,
 // which fills exactly c zelkit chunks; the objects the loop then cycles
@@ -22,6 +24,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace bench {
@@ -116,6 +119,9 @@ void Batch(benchmark::State &state, std::size_t size, std::size_t chunks, Placem
 // headers, padding and the allocator's own records included.
 constexpr std::size_t kMemoryObjects = 256 * kObjectsPerChunk;
 
+template <class A, class = void> struct HasFootprint : std::false_type {};
+template <class A> struct HasFootprint<A, decltype(void(A::Footprint()))> : std::true_type {};
+
 template <class A> void Memory(benchmark::State &state, std::size_t size)
 {
     double per_object = 0;
@@ -124,13 +130,23 @@ template <class A> void Memory(benchmark::State &state, std::size_t size)
         // before the first measure.
         std::vector<void *> held;
         held.reserve(kMemoryObjects);
-        const std::size_t before = A::Footprint();
+        std::size_t before = 0;
+        if constexpr (HasFootprint<A>::value) {
+            before = A::Footprint();
+        }
         A allocator(size);
         for (std::size_t i = 0; i < kMemoryObjects; ++i) {
             held.push_back(allocator.Alloc());
         }
-        const std::size_t after = A::Footprint();
-        per_object = static_cast<double>(after - before) / kMemoryObjects;
+        std::size_t bytes = 0;
+        if constexpr (HasFootprint<A>::value) {
+            bytes = A::Footprint() - before;
+        } else {
+            for (void *p : held) {
+                bytes += A::BlockSize(p);
+            }
+        }
+        per_object = static_cast<double>(bytes) / kMemoryObjects;
         for (void *p : held) {
             allocator.Free(p);
         }

@@ -27,7 +27,8 @@ def load(results_dir):
         for b in data["benchmarks"]:
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
-            runs[b["run_name"]] = b
+            # A fixed iteration count shows in the name; the tables go without.
+            runs[re.sub(r"/iterations:\d+$", "", b["run_name"])] = b
     return runs
 
 
@@ -66,15 +67,16 @@ def array_tables(runs):
         rows = []
         for n in (16, 1000, 1000000):
             g = {k: (per_op_ns(t(w, n, k)) if t(w, n, k) else None)
-                 for k in ("zelkit", "std::vector", "GPtrArray", "zelkit+free_func",
+                 for k in ("zelkit", "zelkit(call)", "heap record", "std::vector", "GPtrArray", "zelkit+free_func",
                            "GPtrArray+free_func", "zelkit+init_func+free_func")}
-            rows.append([f"{n:,}".replace(",", " "), ns(g["zelkit"]), ns(g["std::vector"]), ns(g["GPtrArray"]),
+            rows.append([f"{n:,}".replace(",", " "), ns(g["zelkit"]), ns(g["zelkit(call)"]), ns(g["heap record"]),
+                         ns(g["std::vector"]), ns(g["GPtrArray"]),
                          ratio(g["zelkit"], g["std::vector"]), ratio(g["zelkit"], g["GPtrArray"]),
                          ns(g["zelkit+free_func"]), ns(g["GPtrArray+free_func"]),
                          ratio(g["zelkit+free_func"], g["GPtrArray+free_func"]),
                          ns(g["zelkit+init_func+free_func"])])
         out.append(f"Array, {title}; time per append (clear or destroy included):\n\n" + table(
-            ["n", "zelkit", "std::vector", "GPtrArray", "÷ vector", "÷ GPtrArray",
+            ["n", "zelkit", "zelkit (call)", "heap record", "std::vector", "GPtrArray", "÷ vector", "÷ GPtrArray",
              "zelkit +free_func", "GPtrArray +free func", "÷ GPtrArray", "zelkit +init+free"], rows))
     return out
 
@@ -121,7 +123,7 @@ def pool_tables(runs):
             row.append(f"{b['bytes_per_object']:.1f}" if b else "-")
         rows.append(row)
     out.append("Pools, heap bytes per live object (262 k objects held):\n\n" + table(
-        ["object size", "zelkit", "glibc", "boost::pool", "mimalloc (committed)"], rows))
+        ["object size", "zelkit", "glibc", "boost::pool", "mimalloc (block size)"], rows))
     return out
 
 
