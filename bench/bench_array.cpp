@@ -45,195 +45,154 @@ void GFreeObject(gpointer object)
 
 enum class Callbacks { None, Free, InitAndFree };
 
-ZK_Array *MakeArray(Callbacks callbacks)
-{
-    switch (callbacks) {
-    case Callbacks::None: return ZK_Array_Create(nullptr, nullptr);
-    case Callbacks::Free: return ZK_Array_Create(nullptr, FreeObject);
-    case Callbacks::InitAndFree: return ZK_Array_Create(InitObject, FreeObject);
+// Each contender behind the same four operations, so all run the very same
+// loops: made empty, n appends, emptied keeping its storage, destroyed.
+class Zelkit {
+public:
+    explicit Zelkit(Callbacks callbacks)
+        : array_(ZK_Array_Create(callbacks == Callbacks::InitAndFree ? InitObject : nullptr,
+                                 callbacks == Callbacks::None ? nullptr : FreeObject))
+    {
     }
-    return nullptr;
-}
+    ~Zelkit() { ZK_Array_Destroy(array_); }
+    Zelkit(const Zelkit &) = delete;
+    Zelkit &operator=(const Zelkit &) = delete;
+    // The record is public: appending is an insert at its count.
+    void Append(void *object) { ZK_Array_Insert(array_, array_->count, object); }
+    void Clear() { ZK_Array_Erase(array_, 0, array_->count); }
+    const void *Data() const { return array_->items; }
 
-void FillZk(ZK_Array *array, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        // The record is public: appending is an insert at its count.
-        ZK_Array_Insert(array, array->count, bench::Object(static_cast<std::uintptr_t>(i)));
-    }
-}
+protected:
+    ZK_Array *array_;
+};
 
 // The same appends through the function itself, as a call through a
 // pointer or from a compiler that does not inline would make them.
-void FillZkCall(ZK_Array *array, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        (ZK_Array_Insert)(array, array->count, bench::Object(static_cast<std::uintptr_t>(i)));
-    }
-}
+class ZelkitCall : public Zelkit {
+public:
+    ZelkitCall() : Zelkit(Callbacks::None) {}
+    void Append(void *object) { (ZK_Array_Insert)(array_, array_->count, object); }
+};
 
-void ZkAppendClearCall(benchmark::State &state, int n)
-{
-    ZK_Array *array = MakeArray(Callbacks::None);
-    for (auto _ : state) {
-        FillZkCall(array, n);
-        benchmark::DoNotOptimize(array->items);
-        ZK_Array_Erase(array, 0, array->count);
+class Vector {
+public:
+    void Append(void *object) { vector_.push_back(object); }
+    void Clear() { vector_.clear(); }
+    const void *Data() const { return vector_.data(); }
+
+private:
+    std::vector<void *> vector_;
+};
+
+class GArray {
+public:
+    explicit GArray(bool free_func)
+        : array_(free_func ? g_ptr_array_new_with_free_func(GFreeObject) : g_ptr_array_new())
+    {
     }
-    ZK_Array_Destroy(array);
-    bench::OpsPerIteration(state, n);
-}
+    ~GArray() { g_ptr_array_free(array_, TRUE); }
+    GArray(const GArray &) = delete;
+    GArray &operator=(const GArray &) = delete;
+    void Append(void *object) { g_ptr_array_add(array_, object); }
+    // Runs the element free function on each, as ZK_Array_Erase does.
+    void Clear() { g_ptr_array_remove_range(array_, 0, array_->len); }
+    const void *Data() const { return array_->pdata; }
+
+private:
+    GPtrArray *array_;
+};
 
 // The floor for any append whose count lives in a heap record the caller
 // can see, as ZK_Array's does: one inline store and count update, growth
 // out of line.  Each append's slot then depends on the store of the one
 // before; std::vector escapes that by keeping its end in a register.
-struct Record {
-    void **items;
-    int capacity;
-    int count;
+class HeapRecord {
+public:
+    HeapRecord() : record_(static_cast<Record *>(std::calloc(1, sizeof(Record)))) { benchmark::DoNotOptimize(record_); }
+    ~HeapRecord()
+    {
+        std::free(record_->items);
+        std::free(record_);
+    }
+    HeapRecord(const HeapRecord &) = delete;
+    HeapRecord &operator=(const HeapRecord &) = delete;
+    void Append(void *object)
+    {
+        if (__builtin_expect(record_->count >= record_->capacity, 0)) {
+            Grow(record_);
+        }
+        record_->items[record_->count] = object;
+        ++record_->count;
+    }
+    void Clear() { record_->count = 0; }
+    const void *Data() const { return record_->items; }
+
+private:
+    struct Record {
+        void **items;
+        int capacity;
+        int count;
+    };
+    __attribute__((noinline)) static void Grow(Record *record)
+    {
+        record->capacity = 2 * record->capacity + 4;
+        record->items =
+            static_cast<void **>(std::realloc(record->items, sizeof(void *) * static_cast<size_t>(record->capacity)));
+    }
+    Record *record_;
 };
 
-__attribute__((noinline)) void GrowRecord(Record *record)
+template <class C, class... Args> void AppendClear(benchmark::State &state, int n, Args... args)
 {
-    record->capacity = 2 * record->capacity + 4;
-    record->items = static_cast<void **>(std::realloc(record->items, sizeof(void *) * record->capacity));
-}
-
-void RecordAppendClear(benchmark::State &state, int n)
-{
-    Record *record = static_cast<Record *>(std::calloc(1, sizeof(Record)));
-    benchmark::DoNotOptimize(record);
+    C container(args...);
     for (auto _ : state) {
         for (int i = 0; i < n; ++i) {
-            if (__builtin_expect(record->count >= record->capacity, 0)) {
-                GrowRecord(record);
-            }
-            record->items[record->count] = bench::Object(static_cast<std::uintptr_t>(i));
-            ++record->count;
+            container.Append(bench::Object(static_cast<std::uintptr_t>(i)));
         }
-        benchmark::DoNotOptimize(record->items);
-        record->count = 0;
-        benchmark::ClobberMemory();
-    }
-    std::free(record->items);
-    std::free(record);
-    bench::OpsPerIteration(state, n);
-}
-
-void ZkAppendClear(benchmark::State &state, int n, Callbacks callbacks)
-{
-    ZK_Array *array = MakeArray(callbacks);
-    for (auto _ : state) {
-        FillZk(array, n);
-        benchmark::DoNotOptimize(array->items);
-        ZK_Array_Erase(array, 0, array->count);
-    }
-    ZK_Array_Destroy(array);
-    bench::OpsPerIteration(state, n);
-}
-
-void ZkFresh(benchmark::State &state, int n, Callbacks callbacks)
-{
-    for (auto _ : state) {
-        ZK_Array *array = MakeArray(callbacks);
-        FillZk(array, n);
-        benchmark::DoNotOptimize(array->items);
-        ZK_Array_Destroy(array);
-    }
-    bench::OpsPerIteration(state, n);
-}
-
-void VectorAppendClear(benchmark::State &state, int n)
-{
-    std::vector<void *> vector;
-    for (auto _ : state) {
-        for (int i = 0; i < n; ++i) {
-            vector.push_back(bench::Object(static_cast<std::uintptr_t>(i)));
-        }
-        benchmark::DoNotOptimize(vector.data());
-        vector.clear();
+        benchmark::DoNotOptimize(container.Data());
+        container.Clear();
         benchmark::ClobberMemory();
     }
     bench::OpsPerIteration(state, n);
 }
 
-void VectorFresh(benchmark::State &state, int n)
+template <class C, class... Args> void Fresh(benchmark::State &state, int n, Args... args)
 {
     for (auto _ : state) {
-        std::vector<void *> vector;
+        C container(args...);
         for (int i = 0; i < n; ++i) {
-            vector.push_back(bench::Object(static_cast<std::uintptr_t>(i)));
+            container.Append(bench::Object(static_cast<std::uintptr_t>(i)));
         }
-        benchmark::DoNotOptimize(vector.data());
-    }
-    bench::OpsPerIteration(state, n);
-}
-
-GPtrArray *MakeGArray(bool free_func)
-{
-    return free_func ? g_ptr_array_new_with_free_func(GFreeObject) : g_ptr_array_new();
-}
-
-void FillG(GPtrArray *array, int n)
-{
-    for (int i = 0; i < n; ++i) {
-        g_ptr_array_add(array, bench::Object(static_cast<std::uintptr_t>(i)));
-    }
-}
-
-void GAppendClear(benchmark::State &state, int n, bool free_func)
-{
-    GPtrArray *array = MakeGArray(free_func);
-    for (auto _ : state) {
-        FillG(array, n);
-        benchmark::DoNotOptimize(array->pdata);
-        // Runs the element free function on each, as ZK_Array_Erase does.
-        g_ptr_array_remove_range(array, 0, array->len);
-    }
-    g_ptr_array_free(array, TRUE);
-    bench::OpsPerIteration(state, n);
-}
-
-void GFresh(benchmark::State &state, int n, bool free_func)
-{
-    for (auto _ : state) {
-        GPtrArray *array = MakeGArray(free_func);
-        FillG(array, n);
-        benchmark::DoNotOptimize(array->pdata);
-        g_ptr_array_free(array, TRUE);
+        benchmark::DoNotOptimize(container.Data());
     }
     bench::OpsPerIteration(state, n);
 }
 
 // Names read "array/<workload>/n:<n>/<implementation>"; the report script
 // compares the implementations of one workload and n.
+template <class C, class... Args> void Add(const std::string &name, bool fresh, int n, Args... args)
+{
+    const std::string full =
+        std::string("array/") + (fresh ? "fresh" : "append+clear") + "/n:" + std::to_string(n) + "/" + name;
+    benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State &state) {
+        fresh ? Fresh<C>(state, n, args...) : AppendClear<C>(state, n, args...);
+    });
+}
+
 void Register()
 {
     for (const bool fresh : {false, true}) {
         for (const int n : {16, 1000, 1000000}) {
-            const std::string prefix =
-                std::string("array/") + (fresh ? "fresh" : "append+clear") + "/n:" + std::to_string(n) + "/";
-            auto add = [&](const char *impl, auto &&fn) { benchmark::RegisterBenchmark((prefix + impl).c_str(), fn); };
-            const struct {
-                const char *name;
-                Callbacks callbacks;
-            } zk[] = {{"zelkit", Callbacks::None},
-                      {"zelkit+free_func", Callbacks::Free},
-                      {"zelkit+init_func+free_func", Callbacks::InitAndFree}};
-            for (const auto &z : zk) {
-                const Callbacks c = z.callbacks;
-                add(z.name, [=](benchmark::State &s) { fresh ? ZkFresh(s, n, c) : ZkAppendClear(s, n, c); });
-            }
+            Add<Zelkit>("zelkit", fresh, n, Callbacks::None);
+            Add<Zelkit>("zelkit+free_func", fresh, n, Callbacks::Free);
+            Add<Zelkit>("zelkit+init_func+free_func", fresh, n, Callbacks::InitAndFree);
             if (!fresh) {
-                add("zelkit(call)", [=](benchmark::State &s) { ZkAppendClearCall(s, n); });
-                add("heap record", [=](benchmark::State &s) { RecordAppendClear(s, n); });
+                Add<ZelkitCall>("zelkit(call)", fresh, n);
+                Add<HeapRecord>("heap record", fresh, n);
             }
-            add("std::vector", [=](benchmark::State &s) { fresh ? VectorFresh(s, n) : VectorAppendClear(s, n); });
-            for (const bool free_func : {false, true}) {
-                add(free_func ? "GPtrArray+free_func" : "GPtrArray",
-                    [=](benchmark::State &s) { fresh ? GFresh(s, n, free_func) : GAppendClear(s, n, free_func); });
-            }
+            Add<Vector>("std::vector", fresh, n);
+            Add<GArray>("GPtrArray", fresh, n, false);
+            Add<GArray>("GPtrArray+free_func", fresh, n, true);
         }
     }
 }

@@ -30,70 +30,34 @@ __attribute__((noinline)) ZK_PRINTF_FORMAT(1, 2) void Snprintf(const char *forma
     va_end(args);
 }
 
-void ZkFixed(benchmark::State &state)
+template <class Set> void Messages(benchmark::State &state, Set set)
 {
     for (auto _ : state) {
-        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+        set();
         benchmark::ClobberMemory();
     }
     bench::OpsPerIteration(state, 1);
 }
 
-void ZkString(benchmark::State &state)
+template <class Set> void Add(const char *name, Set set)
 {
-    for (auto _ : state) {
-        ZK_SetError(ZK_MSG_FAILED_CHECK, g_condition);
-        benchmark::ClobberMemory();
-    }
-    bench::OpsPerIteration(state, 1);
+    benchmark::RegisterBenchmark(name, [=](benchmark::State &state) { Messages(state, set); });
 }
 
-void SdlFixed(benchmark::State &state)
+void Register()
 {
-    for (auto _ : state) {
-        SDL_SetError(ZK_MSG_OUT_OF_MEMORY);
-        benchmark::ClobberMemory();
-    }
-    bench::OpsPerIteration(state, 1);
-}
-
-void SdlString(benchmark::State &state)
-{
-    for (auto _ : state) {
-        SDL_SetError(ZK_MSG_FAILED_CHECK, g_condition);
-        benchmark::ClobberMemory();
-    }
-    bench::OpsPerIteration(state, 1);
-}
-
-void SnprintfFixed(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Snprintf(ZK_MSG_OUT_OF_MEMORY);
-        benchmark::ClobberMemory();
-    }
-    bench::OpsPerIteration(state, 1);
-}
-
-void SnprintfString(benchmark::State &state)
-{
-    for (auto _ : state) {
-        Snprintf(ZK_MSG_FAILED_CHECK, g_condition);
-        benchmark::ClobberMemory();
-    }
-    bench::OpsPerIteration(state, 1);
+    Add("error/fixed/zelkit", [] { ZK_SetError(ZK_MSG_OUT_OF_MEMORY); });
+    Add("error/fixed/SDL_SetError", [] { SDL_SetError(ZK_MSG_OUT_OF_MEMORY); });
+    Add("error/fixed/snprintf", [] { Snprintf(ZK_MSG_OUT_OF_MEMORY); });
+    Add("error/one %s/zelkit", [] { ZK_SetError(ZK_MSG_FAILED_CHECK, g_condition); });
+    Add("error/one %s/SDL_SetError", [] { SDL_SetError(ZK_MSG_FAILED_CHECK, g_condition); });
+    Add("error/one %s/snprintf", [] { Snprintf(ZK_MSG_FAILED_CHECK, g_condition); });
 }
 
 } // namespace
 
-BENCHMARK(ZkFixed)->Name("error/fixed/zelkit");
-BENCHMARK(SdlFixed)->Name("error/fixed/SDL_SetError");
-BENCHMARK(SnprintfFixed)->Name("error/fixed/snprintf");
-BENCHMARK(ZkString)->Name("error/one %s/zelkit");
-BENCHMARK(SdlString)->Name("error/one %s/SDL_SetError");
-BENCHMARK(SnprintfString)->Name("error/one %s/snprintf");
-
 int main(int argc, char **argv)
 {
+    Register();
     return bench::Main(argc, argv);
 }
