@@ -101,7 +101,8 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
 
 } // namespace
 
-// In parentheses: the header's inline form has the same name.
+// In parentheses here and for ZK_Array_Erase: the header's inline forms
+// have the same names.
 int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
 {
     // An append into room with no init_func passes every check and runs
@@ -115,7 +116,7 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
     return InsertGeneral(array, iterator, object);
 }
 
-int ZK_Array_Erase(ZK_Array *array, int begin, int end)
+int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
 {
     ZK_CHECK(array != NULL, -1);
     const int count = array->count;

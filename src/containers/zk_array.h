@@ -101,6 +101,21 @@ static inline int ZK_Array_Insert_Inline(ZK_Array *array, int iterator, void *ob
 int ZK_Array_Erase(ZK_Array *array, int begin, int end);
 
 /*
+ * Clearing an array without free_func (0 to count or beyond) runs nothing
+ * and moves nothing, so calls take it inline, as appends; every other erase
+ * goes to the function itself.
+ */
+static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
+{
+    if (ZK_ARRAY_LIKELY(array != 0 && begin == 0 && end >= array->count && array->free_func == 0)) {
+        array->count = 0;
+        return 0;
+    }
+    return (ZK_Array_Erase)(array, begin, end);
+}
+#define ZK_Array_Erase(array, begin, end) ZK_Array_Erase_Inline((array), (begin), (end))
+
+/*
  * Returns the object in slot index.  Returns null with "ZK_Array_Get: <no
  * such element>" when index is outside 0..count-1, and with
  * "Failed 'array != NULL'." for a null array.  A stored null comes back as
