@@ -1,24 +1,29 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|i386|test
-# "program" is what building and running zelkit-test needs; "i386" what the
-# 32-bit build with its tests needs (multilib g++, Debian's i386 SDL2 and
-# GoogleTest, installed beside the amd64 ones: all are Multi-Arch: same);
-# "test" adds everything the test command uses.  Nothing is installed when
-# all is there, so a second run costs a dpkg query.
+# usage: scripts/deps.sh program|bench|i386|test
+# "program" is what building and running zelkit-test needs; "bench" adds the
+# libraries the benchmarks measure against and what the benchmark script
+# runs; "i386" what the 32-bit build with its tests needs (multilib g++,
+# Debian's i386 SDL2 and GoogleTest, installed beside the amd64 ones: all
+# are Multi-Arch: same); "test" adds everything the test command uses,
+# "bench" and "i386" included.  Nothing is installed when all is there, so a
+# second run costs a dpkg query.
 set -euo pipefail
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
+bench_packages=("${program_packages[@]}" libbenchmark-dev libglib2.0-dev libboost-dev
+    libpixman-1-dev libmimalloc-dev time python3)
 i386_packages=(g++-multilib libsdl2-dev:i386 libgtest-dev:i386)
 # clang with its runtimes for the fuzzers, and the static analysers.
 check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
-test_packages=("${program_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}")
+test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
+    bench) wanted=("${bench_packages[@]}") ;;
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|i386|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|bench|i386|test" >&2; exit 2 ;;
 esac
 
 installed() {

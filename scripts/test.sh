@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the default build, the sanitizer build, the program under
-# valgrind, the 32-bit build, the fuzzers and the static analysis.  Stops at
-# the first failure with a non-zero status.
+# valgrind, the 32-bit build, the fuzzers, the static analysis, then every
+# benchmark once (they must build and run; their times are not judged).
+# Stops at the first failure with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh test
@@ -66,5 +67,10 @@ done
 
 step "static analysis"
 bash scripts/analyze.sh
+
+step "benchmarks: built in Release, each run once with a tiny time budget (no time judged)"
+cmake --preset bench "${werror[@]}" >/dev/null
+cmake --build --preset bench -j "$jobs"
+ctest --preset bench
 
 step "all passed"

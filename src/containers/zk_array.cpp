@@ -61,7 +61,12 @@ int ZK_Array_Reserve(ZK_Array *array, int capacity)
     return 0;
 }
 
-int ZK_Array_Insert(ZK_Array *array, int iterator, void *object)
+namespace {
+
+// Everything of an insert but the plain append into room: the checks that
+// refuse it, growth, init_func and the move.  Out of line, so the append
+// needs no stack frame.
+ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
 {
     ZK_CHECK(array != NULL, -1);
     const int count = array->count;
@@ -94,7 +99,24 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object)
     return 0;
 }
 
-int ZK_Array_Erase(ZK_Array *array, int begin, int end)
+} // namespace
+
+// In parentheses here and for ZK_Array_Erase: the header's inline forms
+// have the same names.
+int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
+{
+    // An append into room with no init_func passes every check and runs
+    // nothing: the object is stored at once.
+    if (array != nullptr && iterator == array->count && iterator < array->capacity &&
+        array->init_func == nullptr) {
+        array->items[iterator] = object;
+        array->count = iterator + 1;
+        return 0;
+    }
+    return InsertGeneral(array, iterator, object);
+}
+
+int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
 {
     ZK_CHECK(array != NULL, -1);
     const int count = array->count;

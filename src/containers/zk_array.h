@@ -71,6 +71,31 @@ int ZK_Array_Reserve(ZK_Array *array, int capacity);
 int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
 
 /*
+ * The commonest insert, an append into room with no init_func, passes every
+ * check above and runs nothing, so calls take it inline: two stores, no
+ * call.  Every other case goes to the function itself, which
+ * "(ZK_Array_Insert)" names: the result, message and effect are the
+ * function's in every case.  Taking the address of ZK_Array_Insert still
+ * gives the function.
+ */
+#if defined(__GNUC__) || defined(__clang__)
+#define ZK_ARRAY_LIKELY(cond) __builtin_expect(!!(cond), 1)
+#else
+#define ZK_ARRAY_LIKELY(cond) (cond)
+#endif
+static inline int ZK_Array_Insert_Inline(ZK_Array *array, int iterator, void *object)
+{
+    if (ZK_ARRAY_LIKELY(array != 0 && iterator == array->count && iterator < array->capacity &&
+                        array->init_func == 0)) {
+        array->items[iterator] = object;
+        array->count = iterator + 1;
+        return 0;
+    }
+    return (ZK_Array_Insert)(array, iterator, object);
+}
+#define ZK_Array_Insert(array, iterator, object) ZK_Array_Insert_Inline((array), (iterator), (object))
+
+/*
  * Removes the slots from begin up to, not including, end: free_func runs on
  * each, in ascending order, then the slots above move down.  The range is
  * clamped to the used slots first (end and begin to 0..count), so erasing 0
@@ -81,6 +106,21 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
  * to free_func; without one they stay the caller's, untouched.
  */
 int ZK_Array_Erase(ZK_Array *array, int begin, int end);
+
+/*
+ * Clearing an array without free_func (0 to count or beyond) runs nothing
+ * and moves nothing, so calls take it inline, as appends; every other erase
+ * goes to the function itself.
+ */
+static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
+{
+    if (ZK_ARRAY_LIKELY(array != 0 && begin == 0 && end >= array->count && array->free_func == 0)) {
+        array->count = 0;
+        return 0;
+    }
+    return (ZK_Array_Erase)(array, begin, end);
+}
+#define ZK_Array_Erase(array, begin, end) ZK_Array_Erase_Inline((array), (begin), (end))
 
 /*
  * Returns the object in slot index; the array keeps holding it.  Returns

@@ -12,27 +12,107 @@ ZK_Resource *zk_shared_resource;
 uint32_t zk_shared_resource_aux;
 int32_t zk_resource_count;
 
+namespace {
+
+constexpr size_t kMaxText = ZK_ERROR_CAPACITY - 1;
+
+// The stored length of a text of the given length: the run of carriage
+// returns and line feeds at its end does not count.
+size_t WithoutLineEnds(const char *text, size_t length)
+{
+    while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n')) {
+        --length;
+    }
+    return length;
+}
+
+// Appends length bytes of text to the length bytes already in buffer, when
+// the whole fits kMaxText; returns false, appending nothing, otherwise.
+inline bool Append(char *buffer, size_t *length, const char *text, size_t text_length)
+{
+    if (text_length > kMaxText - *length) {
+        return false;
+    }
+    std::memcpy(buffer + *length, text, text_length);
+    *length += text_length;
+    return true;
+}
+
+// printf for the formats the library itself uses: text, "%s" with a
+// non-null string and "%%".  Writes the whole result into buffer and returns
+// true when the format holds nothing else and the result fits kMaxText, so
+// it is what vsnprintf would have written; returns false otherwise, having
+// taken some of the arguments, and the caller starts again with vsnprintf.
+// Truncation is left to vsnprintf entirely, so a cut text is always its own.
+// The caller has measured the format's first run of text, up to its first
+// '%' or its end.
+bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, va_list args)
+{
+    *length = 0;
+    for (;;) {
+        if (!Append(buffer, length, format, run)) {
+            return false;
+        }
+        format += run;
+        if (*format == '\0') {
+            return true;
+        }
+        if (format[1] == '%') {
+            if (!Append(buffer, length, "%", 1)) {
+                return false;
+            }
+        } else if (format[1] == 's') {
+            const char *text = va_arg(args, const char *);
+            // vsnprintf prints "(null)" for a null string; leave that to it.
+            if (text == nullptr) {
+                return false;
+            }
+            // Measured only as far as it could fit, plus one byte to tell.
+            if (!Append(buffer, length, text, strnlen(text, kMaxText - *length + 1))) {
+                return false;
+            }
+        } else {
+            return false;
+        }
+        format += 2;
+        run = std::strcspn(format, "%");
+    }
+}
+
+} // namespace
+
 void ZK_SetError(const char *format, ...)
 {
+    // A text without conversions that fits goes straight in, as vsnprintf
+    // would have copied it: every fixed message is such a text.  memmove,
+    // because the format may lie in zk_last_error itself.
+    const size_t run = std::strcspn(format, "%");
+    if (format[run] == '\0' && run <= kMaxText) {
+        const size_t length = WithoutLineEnds(format, run);
+        std::memmove(zk_last_error, format, length);
+        zk_last_error[length] = '\0';
+        return;
+    }
+
     // Formatting into a local buffer first lets an argument point into
     // zk_last_error itself (ZK_SetError("...%s", ZK_GetError())).
     char buffer[ZK_ERROR_CAPACITY];
+    size_t length = 0;
     va_list args;
     va_start(args, format);
-    int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+    const bool plain = FormatPlain(buffer, &length, format, run, args);
     va_end(args);
-
-    size_t length = 0;
-    if (needed > 0) {
+    if (!plain) {
+        va_start(args, format);
+        const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+        va_end(args);
         // The stored text is what lies before the terminator: at most
         // capacity - 1 bytes, and shorter than the output when a %c of 0
         // put a zero byte inside it.  The line ends to remove are the ones
         // at the end of that text.
-        length = std::strlen(buffer);
+        length = needed > 0 ? std::strlen(buffer) : 0;
     }
-    while (length > 0 && (buffer[length - 1] == '\r' || buffer[length - 1] == '\n')) {
-        --length;
-    }
+    length = WithoutLineEnds(buffer, length);
     std::memcpy(zk_last_error, buffer, length);
     zk_last_error[length] = '\0';
 }

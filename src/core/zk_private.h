@@ -11,6 +11,14 @@
 
 #include "zk_core.h"
 
+/* Keeps a rarely taken path out of its caller, so the common path needs no
+ * saved registers or stack frame. */
+#if defined(__GNUC__) || defined(__clang__)
+#define ZK_NOINLINE __attribute__((noinline))
+#else
+#define ZK_NOINLINE
+#endif
+
 /* A refused argument: the condition's source text goes in place of %s. */
 #define ZK_MSG_FAILED_CHECK "Failed '%s'."
 

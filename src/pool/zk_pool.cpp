@@ -9,30 +9,67 @@ ZK_PoolRegistry *zk_pool_registry;
 
 namespace {
 
-// The least common multiple of the object size and the pointer size: the
-// product over their greatest common divisor (Euclid).  Divided first, so
-// the only multiplication left is checked by the caller's size test.
-size_t SlotSize(size_t object_size, size_t *slot)
+static_assert((sizeof(void *) & (sizeof(void *) - 1)) == 0, "pointer sizes are powers of two");
+
+constexpr unsigned Log2(size_t v) { return v <= 1 ? 0 : 1 + Log2(v / 2); }
+constexpr unsigned kPointerShift = Log2(sizeof(void *));
+
+// The number of trailing zero bits of v, for v != 0.
+inline unsigned TrailingZeros(size_t v)
 {
-    size_t a = object_size;
-    size_t b = sizeof(void *);
-    while (b != 0) {
-        const size_t r = a % b;
-        a = b;
-        b = r;
+#if defined(__GNUC__) || defined(__clang__)
+    return static_cast<unsigned>(__builtin_ctzll(v));
+#else
+    unsigned n = 0;
+    for (; (v & 1) == 0; v >>= 1) {
+        ++n;
     }
-    const size_t quotient = object_size / a;
-    if (quotient > SIZE_MAX / sizeof(void *)) {
+    return n;
+#endif
+}
+
+// The least common multiple of the object size and the pointer size, or 0
+// when it does not fit size_t (or the object size is 0).  The pointer size
+// being a power of two, their greatest common divisor is the largest power
+// of two dividing both, so the multiple is the object size shifted left by
+// the bits the pointer size has beyond it: Euclid's result without a
+// division.  Or-ing in the pointer size caps the count of trailing zeros.
+inline size_t SlotSize(size_t object_size)
+{
+    if (object_size == 0) {
         return 0;
     }
-    *slot = quotient * sizeof(void *);
-    return *slot;
+    const unsigned shift = kPointerShift - TrailingZeros(object_size | sizeof(void *));
+    if (object_size > (SIZE_MAX >> shift)) {
+        return 0;
+    }
+    return object_size << shift;
 }
 
 // A chunk's first word links it to the next older chunk; a free object's
 // first word to the next free object.  Chunks come from malloc and slots are
 // pointer multiples, so every such word is aligned for a pointer.
 inline void *&Link(void *p) { return *static_cast<void **>(p); }
+
+// Whether ptr lies in one of the pool's chunks, for a non-null ptr.  A pool
+// with a chunk has a slot size that fitted when the chunk was made.
+inline bool Holds(const ZK_Pool *pool, const void *ptr)
+{
+    const void *chunk = pool->chunks;
+    if (chunk == nullptr) {
+        return false;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    const uintptr_t extent = pool->chunk_size * SlotSize(pool->object_size);
+    do {
+        // Unsigned: an address below start wraps to a large offset.
+        if (address - reinterpret_cast<uintptr_t>(chunk) < extent) {
+            return true;
+        }
+        chunk = *static_cast<void *const *>(chunk);
+    } while (chunk != nullptr);
+    return false;
+}
 
 } // namespace
 
@@ -91,10 +128,10 @@ ZK_Pool *ZK_Pool_Create(size_t object_size, size_t chunk_size)
 int ZK_Pool_Grow(ZK_Pool *self)
 {
     ZK_CHECK(self != NULL, -1);
-    size_t slot = 0;
+    const size_t slot = SlotSize(self->object_size);
     const size_t chunk_size = self->chunk_size;
     // A chunk whose size in bytes does not fit size_t cannot be had.
-    if (SlotSize(self->object_size, &slot) == 0 || slot > SIZE_MAX / chunk_size) {
+    if (slot == 0 || slot > SIZE_MAX / chunk_size) {
         ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
         return -1;
     }
@@ -120,24 +157,15 @@ int ZK_Pool_Grow(ZK_Pool *self)
 int ZK_Pool_Contains(const ZK_Pool *self, const void *ptr)
 {
     ZK_CHECK(self != NULL && ptr != NULL, 0);
-    size_t slot = 0;
-    // A pool with a chunk has a slot size that fitted when the chunk was made.
-    if (self->chunks == nullptr || SlotSize(self->object_size, &slot) == 0) {
-        return 0;
-    }
-    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    const uintptr_t extent = self->chunk_size * slot;
-    for (void *chunk = self->chunks; chunk != nullptr; chunk = Link(chunk)) {
-        const uintptr_t start = reinterpret_cast<uintptr_t>(chunk);
-        // Unsigned: an address below start wraps to a large offset.
-        if (address - start < extent) {
-            return 1;
-        }
-    }
-    return 0;
+    return Holds(self, ptr) ? 1 : 0;
 }
 
-void *ZK_Pool_Alloc(size_t object_size)
+namespace {
+
+// Everything of ZK_Pool_Alloc but taking a free object off an existing
+// pool's list: the refusal, making the pool, growing it.  Out of line, so
+// the common path needs no stack frame.
+ZK_NOINLINE void *AllocGeneral(size_t object_size)
 {
     ZK_PoolRegistry *self = zk_pool_registry;
     ZK_CHECK(self != NULL, nullptr);
@@ -161,12 +189,43 @@ void *ZK_Pool_Alloc(size_t object_size)
     return object;
 }
 
+} // namespace
+
+void *ZK_Pool_Alloc(size_t object_size)
+{
+    // The pool for the size with a free object: pop it.  Anything else,
+    // looked up again by the general path, which changes nothing before
+    // this point.
+    if (const ZK_PoolRegistry *self = zk_pool_registry) {
+        for (ZK_Pool *pool = self->pools; pool != nullptr; pool = pool->next) {
+            if (pool->object_size == object_size) {
+                void *object = pool->free_list;
+                if (object != nullptr) {
+                    pool->free_list = Link(object);
+                    return object;
+                }
+                break;
+            }
+        }
+    }
+    return AllocGeneral(object_size);
+}
+
 int ZK_Pool_Free(void *ptr)
 {
     ZK_PoolRegistry *self = zk_pool_registry;
     ZK_CHECK(self != NULL, -1);
-    for (ZK_Pool *pool = self->pools; pool != nullptr; pool = pool->next) {
-        if (ZK_Pool_Contains(pool, ptr) == 1) {
+    ZK_Pool *pool = self->pools;
+    if (ptr == nullptr) {
+        // Every pool's test refuses a null address with the same message;
+        // one test stores it.
+        if (pool != nullptr) {
+            ZK_Pool_Contains(pool, ptr);
+        }
+        return -1;
+    }
+    for (; pool != nullptr; pool = pool->next) {
+        if (Holds(pool, ptr)) {
             Link(ptr) = pool->free_list;
             pool->free_list = ptr;
             return 0;

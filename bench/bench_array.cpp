@@ -1,0 +1,206 @@
+// ZK_Array against std::vector<void *> and GLib's GPtrArray: appending n
+// pointers then clearing, the way zelkit's own users fill and empty their
+// lists.
+//
+// "append+clear" reuses one container, so after the first round no storage
+// grows (all three keep their capacity when cleared); "fresh" makes the
+// container, fills it from nothing and destroys it, growth included.  The
+// callback variants pair ZK_Array's free_func with GPtrArray's element free
+// function; init_func has no GLib counterpart and is measured on its own.
+// "zelkit" is ZK_Array_Insert as a call compiles (its append into room is
+// inline from the header), "zelkit(call)" the function itself, and "heap
+// record" the floor any record-based append stands on.
+#include "bench_support.h"
+
+#include "zk_array.h"
+
+#include <glib.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Callbacks with an effect the optimiser must keep; both containers call
+// them through a pointer, so neither can inline them.
+std::uintptr_t g_seen;
+
+int InitObject(void *object)
+{
+    g_seen += reinterpret_cast<std::uintptr_t>(object);
+    return 0;
+}
+
+void FreeObject(void *object)
+{
+    g_seen -= reinterpret_cast<std::uintptr_t>(object);
+}
+
+void GFreeObject(gpointer object)
+{
+    FreeObject(object);
+}
+
+enum class Callbacks { None, Free, InitAndFree };
+
+// Each contender behind the same four operations, so all run the very same
+// loops: made empty, n appends, emptied keeping its storage, destroyed.
+class Zelkit {
+public:
+    explicit Zelkit(Callbacks callbacks)
+        : array_(ZK_Array_Create(callbacks == Callbacks::InitAndFree ? InitObject : nullptr,
+                                 callbacks == Callbacks::None ? nullptr : FreeObject))
+    {
+    }
+    ~Zelkit() { ZK_Array_Destroy(array_); }
+    Zelkit(const Zelkit &) = delete;
+    Zelkit &operator=(const Zelkit &) = delete;
+    // The record is public: appending is an insert at its count.
+    void Append(void *object) { ZK_Array_Insert(array_, array_->count, object); }
+    void Clear() { ZK_Array_Erase(array_, 0, array_->count); }
+    const void *Data() const { return array_->items; }
+
+protected:
+    ZK_Array *array_;
+};
+
+// The same appends through the function itself, as a call through a
+// pointer or from a compiler that does not inline would make them.
+class ZelkitCall : public Zelkit {
+public:
+    ZelkitCall() : Zelkit(Callbacks::None) {}
+    void Append(void *object) { (ZK_Array_Insert)(array_, array_->count, object); }
+};
+
+class Vector {
+public:
+    void Append(void *object) { vector_.push_back(object); }
+    void Clear() { vector_.clear(); }
+    const void *Data() const { return vector_.data(); }
+
+private:
+    std::vector<void *> vector_;
+};
+
+class GArray {
+public:
+    explicit GArray(bool free_func)
+        : array_(free_func ? g_ptr_array_new_with_free_func(GFreeObject) : g_ptr_array_new())
+    {
+    }
+    ~GArray() { g_ptr_array_free(array_, TRUE); }
+    GArray(const GArray &) = delete;
+    GArray &operator=(const GArray &) = delete;
+    void Append(void *object) { g_ptr_array_add(array_, object); }
+    // Runs the element free function on each, as ZK_Array_Erase does.
+    void Clear() { g_ptr_array_remove_range(array_, 0, array_->len); }
+    const void *Data() const { return array_->pdata; }
+
+private:
+    GPtrArray *array_;
+};
+
+// The floor for any append whose count lives in a heap record the caller
+// can see, as ZK_Array's does: one inline store and count update, growth
+// out of line.  Each append's slot then depends on the store of the one
+// before; std::vector escapes that by keeping its end in a register.
+class HeapRecord {
+public:
+    HeapRecord() : record_(static_cast<Record *>(std::calloc(1, sizeof(Record)))) { benchmark::DoNotOptimize(record_); }
+    ~HeapRecord()
+    {
+        std::free(record_->items);
+        std::free(record_);
+    }
+    HeapRecord(const HeapRecord &) = delete;
+    HeapRecord &operator=(const HeapRecord &) = delete;
+    void Append(void *object)
+    {
+        if (__builtin_expect(record_->count >= record_->capacity, 0)) {
+            Grow(record_);
+        }
+        record_->items[record_->count] = object;
+        ++record_->count;
+    }
+    void Clear() { record_->count = 0; }
+    const void *Data() const { return record_->items; }
+
+private:
+    struct Record {
+        void **items;
+        int capacity;
+        int count;
+    };
+    __attribute__((noinline)) static void Grow(Record *record)
+    {
+        record->capacity = 2 * record->capacity + 4;
+        record->items =
+            static_cast<void **>(std::realloc(record->items, sizeof(void *) * static_cast<size_t>(record->capacity)));
+    }
+    Record *record_;
+};
+
+template <class C, class... Args> void AppendClear(benchmark::State &state, int n, Args... args)
+{
+    C container(args...);
+    for (auto _ : state) {
+        for (int i = 0; i < n; ++i) {
+            container.Append(bench::Object(static_cast<std::uintptr_t>(i)));
+        }
+        benchmark::DoNotOptimize(container.Data());
+        container.Clear();
+        benchmark::ClobberMemory();
+    }
+    bench::OpsPerIteration(state, n);
+}
+
+template <class C, class... Args> void Fresh(benchmark::State &state, int n, Args... args)
+{
+    for (auto _ : state) {
+        C container(args...);
+        for (int i = 0; i < n; ++i) {
+            container.Append(bench::Object(static_cast<std::uintptr_t>(i)));
+        }
+        benchmark::DoNotOptimize(container.Data());
+    }
+    bench::OpsPerIteration(state, n);
+}
+
+// Names read "array/<workload>/n:<n>/<implementation>"; the report script
+// compares the implementations of one workload and n.
+template <class C, class... Args> void Add(const std::string &name, bool fresh, int n, Args... args)
+{
+    const std::string full =
+        std::string("array/") + (fresh ? "fresh" : "append+clear") + "/n:" + std::to_string(n) + "/" + name;
+    benchmark::RegisterBenchmark(full.c_str(), [=](benchmark::State &state) {
+        fresh ? Fresh<C>(state, n, args...) : AppendClear<C>(state, n, args...);
+    });
+}
+
+void Register()
+{
+    for (const bool fresh : {false, true}) {
+        for (const int n : {16, 1000, 1000000}) {
+            Add<Zelkit>("zelkit", fresh, n, Callbacks::None);
+            Add<Zelkit>("zelkit+free_func", fresh, n, Callbacks::Free);
+            Add<Zelkit>("zelkit+init_func+free_func", fresh, n, Callbacks::InitAndFree);
+            if (!fresh) {
+                Add<ZelkitCall>("zelkit(call)", fresh, n);
+                Add<HeapRecord>("heap record", fresh, n);
+            }
+            Add<Vector>("std::vector", fresh, n);
+            Add<GArray>("GPtrArray", fresh, n, false);
+            Add<GArray>("GPtrArray+free_func", fresh, n, true);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Register();
+    return bench::Main(argc, argv);
+}

@@ -1,0 +1,303 @@
+// ZK_DirtyRect_AddRect against pixman's pixman_region32_union_rect, which
+// builds the exact region.  One iteration is one frame: every rectangle of
+// the frame is added, the result is read and the list (or region) cleared.
+//
+// Traces, made up front from a fixed seed so every run sees the same input:
+//   sprites:k  k sprites (16 to 48 pixels a side) move across an 800 x 600
+//              screen, bouncing off its edges; each frame adds each sprite's
+//              old and new box, as a sprite renderer would.
+//   random:k   2k rectangles per frame, anywhere on the screen, 1 to 64
+//              pixels a side.
+//
+// Beside the time per add each run reports the quality of what it held at
+// the end of a frame, measured once over the whole trace outside the timed
+// loop: the painted area (the sum of the held rectangles' areas, what a
+// renderer repaints) and the covered area (their union) over the exact area
+// of the frame's damage, the rectangles per frame, and for zelkit the share
+// of adds that met a full list and no overlap, each costing the pair search.
+#include "bench_support.h"
+
+#include "zk_dirty_rect.h"
+
+#include <pixman.h>
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kScreenW = 800;
+constexpr int kScreenH = 600;
+constexpr std::size_t kFrames = 256;
+
+using Frame = std::vector<ZK_Rect>;
+using Trace = std::vector<Frame>;
+
+// xorshift64*: the same sequence on every machine and library.
+struct Random {
+    std::uint64_t state;
+    std::uint32_t Next()
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
+    }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+};
+
+Trace SpriteTrace(int k)
+{
+    struct Sprite {
+        int x, y, w, h, dx, dy;
+    };
+    Random random{0x5eed0000u + static_cast<std::uint64_t>(k)};
+    std::vector<Sprite> sprites;
+    for (int i = 0; i < k; ++i) {
+        Sprite s{};
+        s.w = random.Between(16, 48);
+        s.h = random.Between(16, 48);
+        s.x = random.Between(0, kScreenW - s.w);
+        s.y = random.Between(0, kScreenH - s.h);
+        do {
+            s.dx = random.Between(-6, 6);
+            s.dy = random.Between(-6, 6);
+        } while (s.dx == 0 && s.dy == 0);
+        sprites.push_back(s);
+    }
+    Trace trace(kFrames);
+    for (Frame &frame : trace) {
+        for (Sprite &s : sprites) {
+            frame.push_back(ZK_Rect{s.x, s.y, s.w, s.h});
+            if (s.x + s.dx < 0 || s.x + s.dx + s.w > kScreenW) {
+                s.dx = -s.dx;
+            }
+            if (s.y + s.dy < 0 || s.y + s.dy + s.h > kScreenH) {
+                s.dy = -s.dy;
+            }
+            s.x += s.dx;
+            s.y += s.dy;
+            frame.push_back(ZK_Rect{s.x, s.y, s.w, s.h});
+        }
+    }
+    return trace;
+}
+
+Trace RandomTrace(int k)
+{
+    Random random{0xd1ce0000u + static_cast<std::uint64_t>(k)};
+    Trace trace(kFrames);
+    for (Frame &frame : trace) {
+        for (int i = 0; i < 2 * k; ++i) {
+            const int w = random.Between(1, 64);
+            const int h = random.Between(1, 64);
+            frame.push_back(ZK_Rect{random.Between(0, kScreenW - w), random.Between(0, kScreenH - h), w, h});
+        }
+    }
+    return trace;
+}
+
+// A pixman region over a set of rectangles, for exact areas.
+struct Region {
+    pixman_region32_t region;
+    Region() { pixman_region32_init(&region); }
+    ~Region() { pixman_region32_fini(&region); }
+    Region(const Region &) = delete;
+    Region &operator=(const Region &) = delete;
+    void Add(const ZK_Rect &r) { pixman_region32_union_rect(&region, &region, r.x, r.y, r.w, r.h); }
+    std::int64_t Area() const
+    {
+        int n = 0;
+        const pixman_box32_t *boxes = pixman_region32_rectangles(&region, &n);
+        std::int64_t area = 0;
+        for (int i = 0; i < n; ++i) {
+            area += std::int64_t{boxes[i].x2 - boxes[i].x1} * (boxes[i].y2 - boxes[i].y1);
+        }
+        return area;
+    }
+    int Count() const { return pixman_region32_n_rects(&region); }
+};
+
+bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
+{
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && a.w > 0 && a.h > 0 &&
+           b.w > 0 && b.h > 0;
+}
+
+void Quality(benchmark::State &state, const Trace &trace, int max_count)
+{
+    std::int64_t exact = 0;
+    std::int64_t painted = 0;
+    std::int64_t covered = 0;
+    std::int64_t rects = 0;
+    std::int64_t adds = 0;
+    std::int64_t forced = 0;
+    ZK_DirtyRect *list = max_count > 0 ? ZK_DirtyRect_Create(max_count) : nullptr;
+    for (const Frame &frame : trace) {
+        Region damage;
+        for (const ZK_Rect &r : frame) {
+            damage.Add(r);
+            if (list == nullptr) {
+                continue;
+            }
+            // A full list that the newcomer does not overlap pays for the
+            // pair search.
+            bool overlap = false;
+            for (int i = 0; i < ZK_DirtyRect_GetSize(list); ++i) {
+                overlap = overlap || Overlaps(*ZK_DirtyRect_GetRect(list, i), r);
+            }
+            forced += ZK_DirtyRect_GetSize(list) == max_count && !overlap;
+            ++adds;
+            ZK_DirtyRect_AddRect(list, &r);
+        }
+        exact += damage.Area();
+        if (list == nullptr) {
+            painted += damage.Area();
+            covered += damage.Area();
+            rects += damage.Count();
+            continue;
+        }
+        Region held;
+        for (int i = 0; i < ZK_DirtyRect_GetSize(list); ++i) {
+            const ZK_Rect &r = *ZK_DirtyRect_GetRect(list, i);
+            painted += std::int64_t{r.w} * r.h;
+            held.Add(r);
+        }
+        covered += held.Area();
+        rects += ZK_DirtyRect_GetSize(list);
+        ZK_DirtyRect_Clear(list);
+    }
+    ZK_DirtyRect_Destroy(list);
+    state.counters["painted/exact"] = static_cast<double>(painted) / static_cast<double>(exact);
+    state.counters["covered/exact"] = static_cast<double>(covered) / static_cast<double>(exact);
+    state.counters["rects_per_frame"] = static_cast<double>(rects) / static_cast<double>(trace.size());
+    if (list != nullptr) {
+        state.counters["forced_share"] = static_cast<double>(forced) / static_cast<double>(adds);
+    }
+}
+
+double AddsPerFrame(const Trace &trace)
+{
+    return static_cast<double>(trace.front().size());
+}
+
+void Zelkit(benchmark::State &state, const Trace &trace, int max_count)
+{
+    ZK_DirtyRect *list = ZK_DirtyRect_Create(max_count);
+    std::size_t f = 0;
+    for (auto _ : state) {
+        for (const ZK_Rect &r : trace[f]) {
+            ZK_DirtyRect_AddRect(list, &r);
+        }
+        std::int64_t sum = 0;
+        const int n = ZK_DirtyRect_GetSize(list);
+        for (int i = 0; i < n; ++i) {
+            const ZK_Rect *r = ZK_DirtyRect_GetRect(list, i);
+            sum += r->x + r->y + r->w + r->h;
+        }
+        benchmark::DoNotOptimize(sum);
+        ZK_DirtyRect_Clear(list);
+        f = (f + 1) % kFrames;
+    }
+    ZK_DirtyRect_Destroy(list);
+    bench::OpsPerIteration(state, AddsPerFrame(trace));
+    Quality(state, trace, max_count);
+}
+
+void Pixman(benchmark::State &state, const Trace &trace)
+{
+    pixman_region32_t region;
+    pixman_region32_init(&region);
+    std::size_t f = 0;
+    for (auto _ : state) {
+        for (const ZK_Rect &r : trace[f]) {
+            pixman_region32_union_rect(&region, &region, r.x, r.y, static_cast<unsigned>(r.w),
+                                       static_cast<unsigned>(r.h));
+        }
+        std::int64_t sum = 0;
+        int n = 0;
+        const pixman_box32_t *boxes = pixman_region32_rectangles(&region, &n);
+        for (int i = 0; i < n; ++i) {
+            sum += boxes[i].x1 + boxes[i].y1 + boxes[i].x2 + boxes[i].y2;
+        }
+        benchmark::DoNotOptimize(sum);
+        pixman_region32_clear(&region);
+        f = (f + 1) % kFrames;
+    }
+    pixman_region32_fini(&region);
+    bench::OpsPerIteration(state, AddsPerFrame(trace));
+    Quality(state, trace, 0);
+}
+
+// The pair search alone: every add meets a full list and overlaps nothing,
+// so each pays the backward scan and max * (max + 1) / 2 pair costs.  The
+// list starts as a grid of held rectangles; newcomers march along a
+// diagonal beyond every held box, so none is ever absorbed.  Each round
+// starts again from the grid after kForcedAdds adds.
+constexpr int kForcedAdds = 4096;
+
+void ForcedMerge(benchmark::State &state, int max_count)
+{
+    ZK_DirtyRect *grid = ZK_DirtyRect_Create(max_count);
+    for (int i = 0; i < max_count; ++i) {
+        const ZK_Rect r{(i % 8) * 100, (i / 8) * 100, 10, 10};
+        ZK_DirtyRect_AddRect(grid, &r);
+    }
+    ZK_DirtyRect *list = ZK_DirtyRect_Create(max_count);
+    for (auto _ : state) {
+        *list = *grid;
+        for (int i = 0; i < kForcedAdds; ++i) {
+            const ZK_Rect r{1000 + 10 * i, 1000 + 10 * i, 1, 1};
+            ZK_DirtyRect_AddRect(list, &r);
+        }
+        benchmark::DoNotOptimize(list->rects);
+    }
+    ZK_DirtyRect_Destroy(list);
+    ZK_DirtyRect_Destroy(grid);
+    bench::OpsPerIteration(state, kForcedAdds);
+    state.counters["pairs_per_add"] = max_count * (max_count + 1) / 2;
+}
+
+const Trace &Stored(Trace trace)
+{
+    // A deque: what it holds stays where it is as it grows.
+    static std::deque<Trace> traces;
+    traces.push_back(std::move(trace));
+    return traces.back();
+}
+
+// Names read "dirty_rect/<trace>:<k>/<implementation>"; the maximum is part
+// of zelkit's implementation name ("zelkit max:8"), since pixman has none.
+void Register()
+{
+    for (const int k : {4, 16, 64}) {
+        const struct {
+            const char *name;
+            const Trace &trace;
+        } traces[] = {{"sprites", Stored(SpriteTrace(k))}, {"random", Stored(RandomTrace(k))}};
+        for (const auto &t : traces) {
+            const std::string prefix = std::string("dirty_rect/") + t.name + ":" + std::to_string(k) + "/";
+            const Trace *trace = &t.trace;
+            for (const int max_count : {2, 8, 32}) {
+                benchmark::RegisterBenchmark((prefix + "zelkit max:" + std::to_string(max_count)).c_str(),
+                                             [=](benchmark::State &s) { Zelkit(s, *trace, max_count); });
+            }
+            benchmark::RegisterBenchmark((prefix + "pixman").c_str(),
+                                         [=](benchmark::State &s) { Pixman(s, *trace); });
+        }
+    }
+    for (const int max_count : {2, 8, 32}) {
+        benchmark::RegisterBenchmark(("dirty_rect/forced_merge/max:" + std::to_string(max_count) + "/zelkit").c_str(),
+                                     [=](benchmark::State &s) { ForcedMerge(s, max_count); });
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    Register();
+    return bench::Main(argc, argv);
+}
