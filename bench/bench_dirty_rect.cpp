@@ -122,8 +122,8 @@ struct Region {
 
 bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
 {
-    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && a.w > 0 && a.h > 0 &&
-           b.w > 0 && b.h > 0;
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h && a.w > 0 && a.h > 0 && b.w > 0 &&
+           b.h > 0;
 }
 
 void Quality(benchmark::State &state, const Trace &trace, int max_count)
@@ -284,8 +284,7 @@ void Register()
                 benchmark::RegisterBenchmark((prefix + "zelkit max:" + std::to_string(max_count)).c_str(),
                                              [=](benchmark::State &s) { Zelkit(s, *trace, max_count); });
             }
-            benchmark::RegisterBenchmark((prefix + "pixman").c_str(),
-                                         [=](benchmark::State &s) { Pixman(s, *trace); });
+            benchmark::RegisterBenchmark((prefix + "pixman").c_str(), [=](benchmark::State &s) { Pixman(s, *trace); });
         }
     }
     for (const int max_count : {2, 8, 32}) {

@@ -67,8 +67,7 @@ template <class A> struct LiveSet {
 };
 
 // One object taken and given back per iteration.
-template <class A>
-void Pair(benchmark::State &state, std::size_t size, std::size_t chunks, Placement placement)
+template <class A> void Pair(benchmark::State &state, std::size_t size, std::size_t chunks, Placement placement)
 {
     A allocator(size);
     LiveSet<A> live(allocator, chunks * kObjectsPerChunk, 1, placement);
@@ -83,8 +82,7 @@ void Pair(benchmark::State &state, std::size_t size, std::size_t chunks, Placeme
 
 // kBatch objects taken, then given back in the order taken; the two phases
 // are timed apart as alloc_per_op and free_per_op (seconds per object).
-template <class A>
-void Batch(benchmark::State &state, std::size_t size, std::size_t chunks, Placement placement)
+template <class A> void Batch(benchmark::State &state, std::size_t size, std::size_t chunks, Placement placement)
 {
     using Clock = std::chrono::steady_clock;
     A allocator(size);
@@ -119,8 +117,10 @@ void Batch(benchmark::State &state, std::size_t size, std::size_t chunks, Placem
 // headers, padding and the allocator's own records included.
 constexpr std::size_t kMemoryObjects = 256 * kObjectsPerChunk;
 
-template <class A, class = void> struct HasFootprint : std::false_type {};
-template <class A> struct HasFootprint<A, decltype(void(A::Footprint()))> : std::true_type {};
+template <class A, class = void> struct HasFootprint : std::false_type {
+};
+template <class A> struct HasFootprint<A, decltype(void(A::Footprint()))> : std::true_type {
+};
 
 template <class A> void Memory(benchmark::State &state, std::size_t size)
 {

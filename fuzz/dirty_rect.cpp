@@ -38,8 +38,14 @@ int32_t Narrow(int64_t v, bool *wrapped)
     return n;
 }
 
-int64_t Right(const ZK_Rect &r) { return int64_t{r.x} + r.w; }
-int64_t Bottom(const ZK_Rect &r) { return int64_t{r.y} + r.h; }
+int64_t Right(const ZK_Rect &r)
+{
+    return int64_t{r.x} + r.w;
+}
+int64_t Bottom(const ZK_Rect &r)
+{
+    return int64_t{r.y} + r.h;
+}
 
 // Bounding box: smallest corner, largest far edges.
 ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b, bool *wrapped)
@@ -71,8 +77,7 @@ __int128 Cost(const ZK_Rect &a, const ZK_Rect &b)
 {
     bool ignored = false;
     const ZK_Rect box = Box(a, b, &ignored);
-    return static_cast<__int128>(box.w) * box.h - static_cast<__int128>(a.w) * a.h -
-           static_cast<__int128>(b.w) * b.h;
+    return static_cast<__int128>(box.w) * box.h - static_cast<__int128>(a.w) * a.h - static_cast<__int128>(b.w) * b.h;
 }
 
 struct Reference {
@@ -136,12 +141,14 @@ struct Reference {
 
 // ---- Checks ---------------------------------------------------------------
 
-bool SameRect(const ZK_Rect &a, const ZK_Rect &b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+bool SameRect(const ZK_Rect &a, const ZK_Rect &b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 bool Inside(const ZK_Rect &inner, const ZK_Rect &outer)
 {
-    return outer.x <= inner.x && outer.y <= inner.y && Right(inner) <= Right(outer) &&
-           Bottom(inner) <= Bottom(outer);
+    return outer.x <= inner.x && outer.y <= inner.y && Right(inner) <= Right(outer) && Bottom(inner) <= Bottom(outer);
 }
 
 void Dump(const char *what, const std::vector<ZK_Rect> &rects)
@@ -255,8 +262,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckSame(list, ref);
         const std::vector<ZK_Rect> held = Held(list);
         for (const ZK_Rect &t : tracked) {
-            const bool covered = std::any_of(held.begin(), held.end(),
-                                             [&t](const ZK_Rect &h) { return Inside(t, h); });
+            const bool covered = std::any_of(held.begin(), held.end(), [&t](const ZK_Rect &h) { return Inside(t, h); });
             if (!covered) {
                 Dump("lost     ", {t});
                 Dump("held     ", held);

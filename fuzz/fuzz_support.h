@@ -72,9 +72,9 @@ private:
 } // namespace fuzz
 
 // Aborts the run, which libFuzzer reports as a crash and saves the input.
-#define FUZZ_CHECK(cond)                                \
-    do {                                                \
-        if (!(cond)) {                                  \
-            fuzz::Fail(#cond, __FILE__, __LINE__);      \
-        }                                               \
+#define FUZZ_CHECK(cond)                           \
+    do {                                           \
+        if (!(cond)) {                             \
+            fuzz::Fail(#cond, __FILE__, __LINE__); \
+        }                                          \
     } while (0)

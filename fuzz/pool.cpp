@@ -76,9 +76,9 @@ struct PoolModel {
     // Released objects and the chunks they were carved from, the last one on
     // top.
     std::vector<std::pair<uintptr_t, uintptr_t>> freed;
-    uintptr_t chunk = 0;          // newest chunk's start, 0 before the first
-    uintptr_t next_fresh = 0;     // next slot of the newest chunk never handed out
-    size_t fresh_left = 0;        // how many of those remain
+    uintptr_t chunk = 0;      // newest chunk's start, 0 before the first
+    uintptr_t next_fresh = 0; // next slot of the newest chunk never handed out
+    size_t fresh_left = 0;    // how many of those remain
 };
 
 struct Live {
@@ -90,11 +90,11 @@ struct Live {
 };
 
 struct Model {
-    std::vector<PoolModel> pools; // newest first, as the registry keeps them
+    std::vector<PoolModel> pools;       // newest first, as the registry keeps them
     std::map<uintptr_t, Live> live;     // by address, for the overlap test
     std::vector<uintptr_t> order;       // live addresses, for picking one
     std::map<uint64_t, uintptr_t> ages; // live addresses by serial, newest last
-    std::vector<uintptr_t> chunks; // every chunk start seen
+    std::vector<uintptr_t> chunks;      // every chunk start seen
     uint64_t serial = 0;
 
     PoolModel *Find(size_t size)

@@ -271,9 +271,8 @@ TEST_P(AllocSweepProgram, EveryRunEndsWellFormed)
     RecordProperty("allocation_points", points);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, AllocSweepProgram, testing::Bool(),
-                         [](const testing::TestParamInfo<bool> &info) {
-                             return std::string(info.param ? "HeapRunsDry" : "OneAllocationFails");
-                         });
+INSTANTIATE_TEST_SUITE_P(Modes, AllocSweepProgram, testing::Bool(), [](const testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "HeapRunsDry" : "OneAllocationFails");
+});
 
 } // namespace

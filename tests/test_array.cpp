@@ -202,19 +202,17 @@ TEST_P(ArrayErase, ClampsRunsFreeFuncInSlotOrderAndCloses)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArrayErase,
-    testing::Values(
-        EraseCase{"Middle", 4, 1, 3, 0, "ps", {"free q", "free r"}},
-        EraseCase{"Head", 4, 0, 1, 0, "qrs", {"free p"}},
-        EraseCase{"Tail", 4, 3, 4, 0, "pqr", {"free s"}},
-        EraseCase{"EndBeyondCountClearsAll", 3, 0, 1000, 0, "", {"free p", "free q", "free r"}},
-        EraseCase{"NegativeEndErasesNothing", 3, 0, -5, 0, "pqr", {}},
-        EraseCase{"ReversedRangeRefused", 3, 2, 1, -1, "pqr", {}},
-        EraseCase{"ReversedRangeClampedToEmpty", 1, 2, 1, 0, "p", {}},
-        EraseCase{"EmptyArrayEmptyRange", 0, 0, 0, 0, "", {}},
-        EraseCase{"BeginBeyondCountClampedToEmpty", 2, 5, 9, 0, "pq", {}},
-        // A negative begin starts at slot 0: nothing below it is touched.
-        EraseCase{"NegativeBeginClampedToZero", 4, -3, 2, 0, "rs", {"free p", "free q"}},
-        EraseCase{"NegativeBeginAndEnd", 4, -3, -1, 0, "pqrs", {}}),
+    testing::Values(EraseCase{"Middle", 4, 1, 3, 0, "ps", {"free q", "free r"}},
+                    EraseCase{"Head", 4, 0, 1, 0, "qrs", {"free p"}}, EraseCase{"Tail", 4, 3, 4, 0, "pqr", {"free s"}},
+                    EraseCase{"EndBeyondCountClearsAll", 3, 0, 1000, 0, "", {"free p", "free q", "free r"}},
+                    EraseCase{"NegativeEndErasesNothing", 3, 0, -5, 0, "pqr", {}},
+                    EraseCase{"ReversedRangeRefused", 3, 2, 1, -1, "pqr", {}},
+                    EraseCase{"ReversedRangeClampedToEmpty", 1, 2, 1, 0, "p", {}},
+                    EraseCase{"EmptyArrayEmptyRange", 0, 0, 0, 0, "", {}},
+                    EraseCase{"BeginBeyondCountClampedToEmpty", 2, 5, 9, 0, "pq", {}},
+                    // A negative begin starts at slot 0: nothing below it is touched.
+                    EraseCase{"NegativeBeginClampedToZero", 4, -3, 2, 0, "rs", {"free p", "free q"}},
+                    EraseCase{"NegativeBeginAndEnd", 4, -3, -1, 0, "pqrs", {}}),
     [](const testing::TestParamInfo<EraseCase> &info) { return std::string(info.param.name); });
 
 TEST_F(Array, DestroyFreesEveryObjectFromSlotZeroUp)

@@ -79,16 +79,16 @@ const std::string kKanji = sjis::FromUtf8("確"); // two bytes in CP932
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetErrorLength,
-    testing::Values(
-        LengthCase{"Exactly1023StoredWhole", std::string(1023, 'a'), std::string(1023, 'a')},
-        LengthCase{"Exactly1024CutTo1023", std::string(1024, 'b'), std::string(1023, 'b')},
-        LengthCase{"FarLongerCutTo1023", std::string(5000, 'c'), std::string(1023, 'c')},
-        // The cut counts bytes: it falls between the two bytes of a character.
-        LengthCase{"CutThroughATwoByteCharacter", std::string(1022, 'd') + kKanji + "tail",
-                   std::string(1022, 'd') + kKanji.substr(0, 1)},
-        // The line-end rule applies to what was kept.
-        LengthCase{"CutLeavesACarriageReturnLast", std::string(1022, 'e') + "\r\nrest", std::string(1022, 'e')},
-        LengthCase{"Empty", "", ""}),
+    testing::Values(LengthCase{"Exactly1023StoredWhole", std::string(1023, 'a'), std::string(1023, 'a')},
+                    LengthCase{"Exactly1024CutTo1023", std::string(1024, 'b'), std::string(1023, 'b')},
+                    LengthCase{"FarLongerCutTo1023", std::string(5000, 'c'), std::string(1023, 'c')},
+                    // The cut counts bytes: it falls between the two bytes of a character.
+                    LengthCase{"CutThroughATwoByteCharacter", std::string(1022, 'd') + kKanji + "tail",
+                               std::string(1022, 'd') + kKanji.substr(0, 1)},
+                    // The line-end rule applies to what was kept.
+                    LengthCase{"CutLeavesACarriageReturnLast", std::string(1022, 'e') + "\r\nrest",
+                               std::string(1022, 'e')},
+                    LengthCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
 
 struct LineEndCase {
@@ -111,15 +111,14 @@ TEST_P(SetErrorLineEnds, RemovesOnlyTheTrailingRun)
     EXPECT_EQ(LastError(), c.stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetErrorLineEnds,
-    testing::Values(LineEndCase{"CrLf", "message\r\n", "message"},
-                    LineEndCase{"MixedRun", "message\n\r\n\r", "message"},
-                    LineEndCase{"OnlyLineEnds", "\r\n\n\r", ""},
-                    LineEndCase{"InnerLineFeedStays", "first\nsecond", "first\nsecond"},
-                    LineEndCase{"InnerRunStaysTrailingGoes", "a\r\nb\n", "a\r\nb"},
-                    LineEndCase{"TrailingBlankIsNotALineEnd", "text\n ", "text\n "}),
-    [](const testing::TestParamInfo<LineEndCase> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SetErrorLineEnds,
+                         testing::Values(LineEndCase{"CrLf", "message\r\n", "message"},
+                                         LineEndCase{"MixedRun", "message\n\r\n\r", "message"},
+                                         LineEndCase{"OnlyLineEnds", "\r\n\n\r", ""},
+                                         LineEndCase{"InnerLineFeedStays", "first\nsecond", "first\nsecond"},
+                                         LineEndCase{"InnerRunStaysTrailingGoes", "a\r\nb\n", "a\r\nb"},
+                                         LineEndCase{"TrailingBlankIsNotALineEnd", "text\n ", "text\n "}),
+                         [](const testing::TestParamInfo<LineEndCase> &info) { return std::string(info.param.name); });
 
 // ZK_Quit over the shared resource's paths.  The release callback and the
 // wrapped SDL_Quit write into one event log, so the order is visible.
@@ -210,7 +209,7 @@ TEST_F(Quit, NoHandleOrNoReleaseEntryStillFreesTheRecord)
     } cases[] = {
         {nullptr, &with_release_, 1},
         {handle_, &without_release_, 1},
-        {nullptr, nullptr, 1},      // ops is only valid with a handle
+        {nullptr, nullptr, 1},        // ops is only valid with a handle
         {handle_, &with_release_, 0}, // already not positive: still the end
     };
     for (const auto &c : cases) {

@@ -94,68 +94,104 @@ ListCase FullListKeepsMergingTheFirstPairOnTies()
 std::vector<ListCase> ListCases()
 {
     std::vector<ListCase> cases = {
-        {"DisjointIsAppendedInOrder", 2, {{0, 0, 10, 10}}, {50, 50, 10, 10},
-         {{0, 0, 10, 10}, {50, 50, 10, 10}}},
-        {"TouchingAnEdgeStaysApart", 2, {{0, 0, 10, 10}}, {10, 0, 10, 10},
-         {{0, 0, 10, 10}, {10, 0, 10, 10}}},
-        {"TouchingACornerStaysApart", 2, {{0, 0, 10, 10}}, {10, 10, 10, 10},
-         {{0, 0, 10, 10}, {10, 10, 10, 10}}},
-        {"ZeroWidthOverlapsNothing", 3, {{0, 0, 10, 10}}, {5, 5, 0, 10},
-         {{0, 0, 10, 10}, {5, 5, 0, 10}}},
-        {"NegativeWidthOverlapsNothing", 3, {{0, 0, 10, 10}}, {8, 5, -4, 10},
-         {{0, 0, 10, 10}, {8, 5, -4, 10}}},
+        {"DisjointIsAppendedInOrder", 2, {{0, 0, 10, 10}}, {50, 50, 10, 10}, {{0, 0, 10, 10}, {50, 50, 10, 10}}},
+        {"TouchingAnEdgeStaysApart", 2, {{0, 0, 10, 10}}, {10, 0, 10, 10}, {{0, 0, 10, 10}, {10, 0, 10, 10}}},
+        {"TouchingACornerStaysApart", 2, {{0, 0, 10, 10}}, {10, 10, 10, 10}, {{0, 0, 10, 10}, {10, 10, 10, 10}}},
+        {"ZeroWidthOverlapsNothing", 3, {{0, 0, 10, 10}}, {5, 5, 0, 10}, {{0, 0, 10, 10}, {5, 5, 0, 10}}},
+        {"NegativeWidthOverlapsNothing", 3, {{0, 0, 10, 10}}, {8, 5, -4, 10}, {{0, 0, 10, 10}, {8, 5, -4, 10}}},
         {"OverlapMergesIntoTheBoundingBox", 2, {{0, 0, 10, 10}}, {5, 5, 10, 10}, {{0, 0, 15, 15}}},
-        {"AbsorbingRectangleMovesToTheEnd", 3, {{0, 0, 10, 10}, {50, 50, 10, 10}}, {2, 2, 2, 2},
+        {"AbsorbingRectangleMovesToTheEnd",
+         3,
+         {{0, 0, 10, 10}, {50, 50, 10, 10}},
+         {2, 2, 2, 2},
          {{50, 50, 10, 10}, {0, 0, 10, 10}}},
-        {"AbsorbedRectangleIsReplacedAtTheEnd", 3, {{2, 2, 2, 2}, {50, 50, 1, 1}}, {0, 0, 10, 10},
+        {"AbsorbedRectangleIsReplacedAtTheEnd",
+         3,
+         {{2, 2, 2, 2}, {50, 50, 1, 1}},
+         {0, 0, 10, 10},
          {{50, 50, 1, 1}, {0, 0, 10, 10}}},
         // The newcomer reaches both held rectangles itself.
-        {"ChainCollapsesThroughTheNesting", 2, {{0, 0, 10, 20}, {0, 100, 10, 10}}, {0, 10, 10, 100},
-         {{0, 0, 10, 110}}},
+        {"ChainCollapsesThroughTheNesting", 2, {{0, 0, 10, 20}, {0, 100, 10, 10}}, {0, 10, 10, 100}, {{0, 0, 10, 110}}},
         // The newcomer overlaps only {5, 20, 10, 10}; their box {5, 5, 17, 25}
         // then overlaps {0, 0, 10, 10}, which the newcomer missed.
-        {"MergedBoxTakesInWhatTheNewcomerMissed", 4, {{0, 0, 10, 10}, {5, 20, 10, 10}, {100, 100, 5, 5}},
-         {12, 5, 10, 20}, {{100, 100, 5, 5}, {0, 0, 22, 30}}},
-        {"NewcomerJoinsTwoHeldRectangles", 4, {{0, 0, 10, 10}, {20, 0, 10, 10}, {100, 100, 5, 5}},
-         {5, 0, 20, 10}, {{100, 100, 5, 5}, {0, 0, 30, 10}}},
+        {"MergedBoxTakesInWhatTheNewcomerMissed",
+         4,
+         {{0, 0, 10, 10}, {5, 20, 10, 10}, {100, 100, 5, 5}},
+         {12, 5, 10, 20},
+         {{100, 100, 5, 5}, {0, 0, 22, 30}}},
+        {"NewcomerJoinsTwoHeldRectangles",
+         4,
+         {{0, 0, 10, 10}, {20, 0, 10, 10}, {100, 100, 5, 5}},
+         {5, 0, 20, 10},
+         {{100, 100, 5, 5}, {0, 0, 30, 10}}},
         // Costs 900, 0, 800: the newcomer joins slot 0 in place.
-        {"FullListMergesTheNewcomerIntoSlot0", 2, {{0, 0, 10, 10}, {100, 0, 10, 10}}, {10, 0, 10, 10},
+        {"FullListMergesTheNewcomerIntoSlot0",
+         2,
+         {{0, 0, 10, 10}, {100, 0, 10, 10}},
+         {10, 0, 10, 10},
          {{0, 0, 20, 10}, {100, 0, 10, 10}}},
         // Costs 800, 900, 0: the newcomer joins slot 1 in place.
-        {"FullListMergesTheNewcomerIntoSlot1", 2, {{0, 0, 10, 10}, {100, 0, 10, 10}}, {90, 0, 10, 10},
+        {"FullListMergesTheNewcomerIntoSlot1",
+         2,
+         {{0, 0, 10, 10}, {100, 0, 10, 10}},
+         {90, 0, 10, 10},
          {{0, 0, 10, 10}, {90, 0, 20, 10}}},
         // Costs 100, 900, 700: the held pair merges, the newcomer follows.
-        {"FullListMergesTwoHeldRectangles", 2, {{0, 0, 10, 10}, {20, 0, 10, 10}}, {100, 0, 10, 10},
+        {"FullListMergesTwoHeldRectangles",
+         2,
+         {{0, 0, 10, 10}, {20, 0, 10, 10}},
+         {100, 0, 10, 10},
          {{0, 0, 30, 10}, {100, 0, 10, 10}}},
         // Slots 0 and 2 (cost 100) merge; slot 1 and the newcomer close up.
-        {"FullListMergesHeldSlots0And2", 3, {{0, 0, 10, 10}, {100, 0, 10, 10}, {20, 0, 10, 10}},
-         {200, 0, 10, 10}, {{0, 0, 30, 10}, {100, 0, 10, 10}, {200, 0, 10, 10}}},
+        {"FullListMergesHeldSlots0And2",
+         3,
+         {{0, 0, 10, 10}, {100, 0, 10, 10}, {20, 0, 10, 10}},
+         {200, 0, 10, 10},
+         {{0, 0, 30, 10}, {100, 0, 10, 10}, {200, 0, 10, 10}}},
         // (0, 1) and (1, 2) both cost 100.
-        {"TieGoesToTheLowerFirstIndex", 2, {{0, 0, 10, 10}, {20, 0, 10, 10}}, {40, 0, 10, 10},
+        {"TieGoesToTheLowerFirstIndex",
+         2,
+         {{0, 0, 10, 10}, {20, 0, 10, 10}},
+         {40, 0, 10, 10},
          {{0, 0, 30, 10}, {40, 0, 10, 10}}},
         // (0, 1) and (0, 2) both cost 100.
-        {"TieGoesToTheLowerSecondIndex", 2, {{0, 0, 10, 10}, {20, 0, 10, 10}}, {-20, 0, 10, 10},
+        {"TieGoesToTheLowerSecondIndex",
+         2,
+         {{0, 0, 10, 10}, {20, 0, 10, 10}},
+         {-20, 0, 10, 10},
          {{0, 0, 30, 10}, {-20, 0, 10, 10}}},
         // All three pairs cost 100; the box {0, 0, 10, 30} now overlaps
         // {0, 10, 20, 10} and both stay.
-        {"ForcedMergeDoesNotMergeItsBoxAgain", 2, {{0, 0, 10, 10}, {0, 20, 10, 10}}, {0, 10, 20, 10},
+        {"ForcedMergeDoesNotMergeItsBoxAgain",
+         2,
+         {{0, 0, 10, 10}, {0, 20, 10, 10}},
+         {0, 10, 20, 10},
          {{0, 0, 10, 30}, {0, 10, 20, 10}}},
         // Two forced merges on ties (as the case above, then {10, 0, 10, 10})
         // leave {0, 0, 20, 30} holding {10, 0, 10, 10}: that pair costs -100
         // and beats the newcomer's pairs.
-        {"NegativeCostWins", 2, {{0, 0, 10, 10}, {0, 20, 10, 10}, {0, 10, 20, 10}, {10, 0, 10, 10}},
-         {100, 100, 10, 10}, {{0, 0, 20, 30}, {100, 100, 10, 10}}},
+        {"NegativeCostWins",
+         2,
+         {{0, 0, 10, 10}, {0, 20, 10, 10}, {0, 10, 20, 10}, {10, 0, 10, 10}},
+         {100, 100, 10, 10},
+         {{0, 0, 20, 30}, {100, 100, 10, 10}}},
         {"MaximumOfOneMergesEverything", 1, {{0, 0, 10, 10}}, {20, 0, 10, 10}, {{0, 0, 30, 10}}},
         // (0, 1) costs 100; (0, 2) and (1, 2) cost 2^32 - 100, which a 32-bit
         // cost would see as -100.
-        {"CostsPast32BitsCompareExactly", 2, {{0, 0, 10, 10}, {20, 0, 10, 10}}, {0, 65536, 65536, 1},
+        {"CostsPast32BitsCompareExactly",
+         2,
+         {{0, 0, 10, 10}, {20, 0, 10, 10}},
+         {0, 65536, 65536, 1},
          {{0, 0, 30, 10}, {0, 65536, 65536, 1}}},
         // The held pair have areas of -(2^62 - 2^31) (negative heights, so
         // nothing overlaps) and a box of area 2^62 - 2^31 (sizes narrowed to
         // INT32_MIN and INT32_MIN + 1): (0, 1) costs 3 * 2^62 - 3 * 2^31,
         // which a 64-bit cost would see as negative.  (0, 2) and (1, 2) cost
         // 2^62 - 2^31; the first of them wins.
-        {"CostsPast64BitsCompareExactly", 2, {{0, 0, kMax, kMin}, {1, 1, kMax, kMin}}, {0, 0, 1, 0},
+        {"CostsPast64BitsCompareExactly",
+         2,
+         {{0, 0, kMax, kMin}, {1, 1, kMax, kMin}},
+         {0, 0, 1, 0},
          {{0, 0, kMax, 0}, {1, 1, kMax, kMin}}},
     };
     cases.push_back(FullListMergesTheClosestPairInTheMiddle());
@@ -163,7 +199,10 @@ std::vector<ListCase> ListCases()
     return cases;
 }
 
-void PrintTo(const ListCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const ListCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DirtyRectAdd : public testing::TestWithParam<ListCase> {};
 

@@ -37,7 +37,10 @@ bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
     return ZK_Rect_Intersect(&overlap, &a, &b) == 0 && overlap.w > 0 && overlap.h > 0;
 }
 
-int64_t Area(const ZK_Rect &r) { return int64_t{r.w} * r.h; }
+int64_t Area(const ZK_Rect &r)
+{
+    return int64_t{r.w} * r.h;
+}
 
 // The forced merge written out plainly: the cheapest pair among the held
 // rectangles and the newcomer, first pair on ties, merged at the lower index.
@@ -138,19 +141,23 @@ struct FaultCase {
 const FaultCase kFaultCases[] = {
     // Scenario 5's forced merge still leaves {0, 0, 10, 110} in slot 0, so
     // line 88 holds.
-    {"ListThatNeverMergesAnOverlap", Fault::kNeverMergesOverlap, 0, 8,
-     {kSize1At50, kExpectAt51, kSize1At87}},
+    {"ListThatNeverMergesAnOverlap", Fault::kNeverMergesOverlap, 0, 8, {kSize1At50, kExpectAt51, kSize1At87}},
     // Sizes hold; slot 0 of scenario 3 and both slots of scenario 4 do not.
-    {"FullListThatDropsTheNewcomer", Fault::kFullListDropsNewcomer, 0, 8,
-     {kExpect1At63, kExpect1At76, kExpect2At77}},
+    {"FullListThatDropsTheNewcomer", Fault::kFullListDropsNewcomer, 0, 8, {kExpect1At63, kExpect1At76, kExpect2At77}},
     // The list's record is the case's first allocation; every check is then
     // made against the missing list and fails.
-    {"ListThatCannotBeMade", Fault::kNone, 1, 0,
-     {kSize2At42, kSize1At50, kExpectAt51, kSize2At62, kExpect1At63, kExpect2At64, kSize2At75,
-      kExpect1At76, kExpect2At77, kSize1At87, kExpectAt88}},
+    {"ListThatCannotBeMade",
+     Fault::kNone,
+     1,
+     0,
+     {kSize2At42, kSize1At50, kExpectAt51, kSize2At62, kExpect1At63, kExpect2At64, kSize2At75, kExpect1At76,
+      kExpect2At77, kSize1At87, kExpectAt88}},
 };
 
-void PrintTo(const FaultCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const FaultCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DirtyRectCaseAgainst : public testing::TestWithParam<FaultCase> {
 protected:

@@ -131,8 +131,8 @@ TEST_F(Harness, CasesRunOnceInOrderEachFollowedByItsFailures)
     ASSERT_EQ(TestSuite_AddTest(suite_, "AllHold", AllHold), 0);
     ASSERT_EQ(TestSuite_AddTest(suite_, "OneFails", OneFails), 0);
     EXPECT_EQ(RunSuite(suite_), "testing TwoFail...\n" + Block(kFile, 10, "first") + Block(kFile, 12, "second") +
-                               "testing AllHold...\n" + "testing OneFails...\n" + Block("there.c", 7, "third") +
-                               Totals(3, 3));
+                                    "testing AllHold...\n" + "testing OneFails...\n" + Block("there.c", 7, "third") +
+                                    Totals(3, 3));
     EXPECT_EQ(order, "bac");
 }
 
@@ -142,7 +142,7 @@ TEST_F(Harness, ASecondRunListsTheFirstRunsFailuresAgainAndKeepsCounting)
     const std::string first = RunSuite(suite_);
     EXPECT_EQ(first, "testing TwoFail...\n" + Block(kFile, 10, "first") + Block(kFile, 12, "second") + Totals(1, 2));
     EXPECT_EQ(RunSuite(suite_), "testing TwoFail...\n" + Block(kFile, 10, "first") + Block(kFile, 12, "second") +
-                               Block(kFile, 10, "first") + Block(kFile, 12, "second") + Totals(2, 4));
+                                    Block(kFile, 10, "first") + Block(kFile, 12, "second") + Totals(2, 4));
     EXPECT_EQ(calls_b, 2);
 }
 
@@ -340,8 +340,8 @@ TEST(HarnessMemory, FailedChecksCountEvenWithoutARecord)
         alloc_hook::Scope hook(1, true); // every allocation fails from here
         TestSuite_Run(suite, out.fp());
     }
-    EXPECT_EQ(out.Text(), "testing TwoFail...\n" + Block("(null)", 0, "(null)") + Block("(null)", 0, "(null)") +
-                              Totals(1, 2));
+    EXPECT_EQ(out.Text(),
+              "testing TwoFail...\n" + Block("(null)", 0, "(null)") + Block("(null)", 0, "(null)") + Totals(1, 2));
     TestSuite_Destroy(suite);
 }
 

@@ -35,14 +35,26 @@ constexpr SlotCase kSlotCases[] = {
     {6, 12, 24}, {7, 28, 56}, {8, 8, 8},   {10, 20, 40}, {16, 16, 16},
 };
 
-void PrintTo(const SlotCase &c, std::ostream *os) { *os << c.object_size << "-byte objects"; }
+void PrintTo(const SlotCase &c, std::ostream *os)
+{
+    *os << c.object_size << "-byte objects";
+}
 
-size_t ExpectedSlot(const SlotCase &c) { return kPointer == 4 ? c.slot_with_4 : c.slot_with_8; }
+size_t ExpectedSlot(const SlotCase &c)
+{
+    return kPointer == 4 ? c.slot_with_4 : c.slot_with_8;
+}
 
 // A chunk's slot 0, and a free object, start with a link.
-void *LinkOf(void *p) { return *static_cast<void **>(p); }
+void *LinkOf(void *p)
+{
+    return *static_cast<void **>(p);
+}
 
-unsigned char *Bytes(void *p) { return static_cast<unsigned char *>(p); }
+unsigned char *Bytes(void *p)
+{
+    return static_cast<unsigned char *>(p);
+}
 
 ZK_Pool *FindPool(size_t object_size)
 {
@@ -527,8 +539,8 @@ TEST_F(PoolTest, EveryFailedMallocOfAllocLeavesNothingBehind)
 TEST(PoolCreate, EveryFailedMallocLeavesNothingBehind)
 {
     ZK_Pool *pool = nullptr;
-    const int mallocs = FailEachMallocInTurn(
-        [] {}, [&] { return (pool = ZK_Pool_Create(16, 1024)) != nullptr; }, [&] { std::free(pool); });
+    const int mallocs = FailEachMallocInTurn([] {}, [&] { return (pool = ZK_Pool_Create(16, 1024)) != nullptr; },
+                                             [&] { std::free(pool); });
     EXPECT_EQ(mallocs, 1);
 }
 
@@ -550,32 +562,30 @@ TEST(PoolGrow, EveryFailedMallocLeavesThePoolAsItWas)
         }
         lone.pool->free_list = free_list;
     };
-    const int mallocs = FailEachMallocInTurn(
-        [] {},
-        [&] {
-            const int result = ZK_Pool_Grow(lone.pool);
-            if (result != 0) {
-                EXPECT_EQ(lone.pool->chunks, chunks);
-                EXPECT_EQ(lone.pool->free_list, free_list);
-            }
-            return result == 0;
-        },
-        give_back_newer_chunks);
+    const int mallocs = FailEachMallocInTurn([] {},
+                                             [&] {
+                                                 const int result = ZK_Pool_Grow(lone.pool);
+                                                 if (result != 0) {
+                                                     EXPECT_EQ(lone.pool->chunks, chunks);
+                                                     EXPECT_EQ(lone.pool->free_list, free_list);
+                                                 }
+                                                 return result == 0;
+                                             },
+                                             give_back_newer_chunks);
     EXPECT_EQ(mallocs, 1);
 }
 
 TEST_F(NoRegistryTest, EveryFailedMallocOfInstallLeavesNoneInstalled)
 {
-    const int mallocs = FailEachMallocInTurn(
-        [] {},
-        [] {
-            const int result = ZK_PoolRegistry_Install();
-            if (result != 0) {
-                EXPECT_EQ(zk_pool_registry, nullptr);
-            }
-            return result == 0;
-        },
-        [] { ZK_PoolRegistry_Uninstall(); });
+    const int mallocs = FailEachMallocInTurn([] {},
+                                             [] {
+                                                 const int result = ZK_PoolRegistry_Install();
+                                                 if (result != 0) {
+                                                     EXPECT_EQ(zk_pool_registry, nullptr);
+                                                 }
+                                                 return result == 0;
+                                             },
+                                             [] { ZK_PoolRegistry_Uninstall(); });
     EXPECT_EQ(mallocs, 1);
 }
 
@@ -697,7 +707,8 @@ TEST_F(PoolTest, EveryFailedMallocOfAPooledStringLeavesNothingBehind)
         ZK_String_Destroy(s);
         ZK_PoolRegistry_Uninstall();
     };
-    const int mallocs = FailEachMallocInTurn(install, [&] { return (s = ZK_String_Create("pooled")) != nullptr; }, destroy);
+    const int mallocs = FailEachMallocInTurn(
+        install, [&] { return (s = ZK_String_Create("pooled")) != nullptr; }, destroy);
     EXPECT_EQ(mallocs, 5) << "the text, and a pool record and a chunk for the record and for the cell";
 }
 

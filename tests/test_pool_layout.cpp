@@ -88,9 +88,9 @@ TEST_P(PoolSlot, FirstObjectsLieOneAndTwoSlotsIntoTheChunk)
 }
 
 INSTANTIATE_TEST_SUITE_P(ObjectSizes, PoolSlot,
-                         ::testing::Values(SlotCase{1, 4, 8}, SlotCase{2, 4, 8}, SlotCase{4, 4, 8},
-                                           SlotCase{8, 8, 8}, SlotCase{3, 12, 24}, SlotCase{6, 12, 24},
-                                           SlotCase{5, 20, 40}, SlotCase{10, 20, 40}, SlotCase{16, 16, 16}),
+                         ::testing::Values(SlotCase{1, 4, 8}, SlotCase{2, 4, 8}, SlotCase{4, 4, 8}, SlotCase{8, 8, 8},
+                                           SlotCase{3, 12, 24}, SlotCase{6, 12, 24}, SlotCase{5, 20, 40},
+                                           SlotCase{10, 20, 40}, SlotCase{16, 16, 16}),
                          [](const ::testing::TestParamInfo<SlotCase> &info) {
                              return "Size" + std::to_string(info.param.object_size);
                          });

@@ -63,25 +63,35 @@ const PairCase kPairCases[] = {
     // x 10 with w -20 has its far edge at -10: not normalised, so the box
     // runs from 0 to the other rectangle's far edge.
     {"NegativeWidthIsNotNormalised", {10, 0, -20, 5}, {0, 0, 1, 1}, {0, 0, 1, 5}, kNone},
-    {"OppositeEndsOfTheRangeWrapTheSize", {kMin, kMin, 1, 1}, {kMax - 1, kMax - 1, 1, 1},
-     {kMin, kMin, -1, -1}, kNone},
+    {"OppositeEndsOfTheRangeWrapTheSize", {kMin, kMin, 1, 1}, {kMax - 1, kMax - 1, 1, 1}, {kMin, kMin, -1, -1}, kNone},
     // Far edges 2^31 + 4 and 2^31 + 7: past INT32_MAX, yet the two overlap.
-    {"FarEdgesPastInt32Max", {kMax - 5, 0, 10, 10}, {kMax - 2, 0, 10, 10}, {kMax - 5, 0, 13, 10},
-     {kMax - 2, 0, 7, 10}},
-    {"LargestSizesAtTheLargestCorner", {kMax, kMax, kMax, kMax}, {kMax, kMax, kMax, kMax},
-     {kMax, kMax, kMax, kMax}, {kMax, kMax, kMax, kMax}},
+    {"FarEdgesPastInt32Max", {kMax - 5, 0, 10, 10}, {kMax - 2, 0, 10, 10}, {kMax - 5, 0, 13, 10}, {kMax - 2, 0, 7, 10}},
+    {"LargestSizesAtTheLargestCorner",
+     {kMax, kMax, kMax, kMax},
+     {kMax, kMax, kMax, kMax},
+     {kMax, kMax, kMax, kMax},
+     {kMax, kMax, kMax, kMax}},
     // Box: from INT32_MAX - 1 to 2^32 - 2, a size of 2^31.
-    {"LargestSizesOffsetByOne", {kMax, kMax, kMax, kMax}, {kMax - 1, kMax - 1, kMax, kMax},
-     {kMax - 1, kMax - 1, kMin, kMin}, {kMax, kMax, kMax - 1, kMax - 1}},
+    {"LargestSizesOffsetByOne",
+     {kMax, kMax, kMax, kMax},
+     {kMax - 1, kMax - 1, kMax, kMax},
+     {kMax - 1, kMax - 1, kMin, kMin},
+     {kMax, kMax, kMax - 1, kMax - 1}},
     // Far edges at -2^32; the box reaches the other's corner at 0: size 2^31.
     {"MostNegativeSizes", {kMin, kMin, kMin, kMin}, {0, 0, 0, 0}, {kMin, kMin, kMin, kMin}, kNone},
     // The first covers INT32_MIN to -1; the box reaches INT32_MAX - 10, a
     // size of 2^32 - 11.
-    {"NegativeHalfOfTheRange", {kMin, kMin, kMax, kMax}, {-10, -10, kMax, kMax}, {kMin, kMin, -11, -11},
+    {"NegativeHalfOfTheRange",
+     {kMin, kMin, kMax, kMax},
+     {-10, -10, kMax, kMax},
+     {kMin, kMin, -11, -11},
      {-10, -10, 9, 9}},
 };
 
-void PrintTo(const PairCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const PairCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class RectPair : public testing::TestWithParam<PairCase> {
 protected:

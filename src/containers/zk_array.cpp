@@ -107,8 +107,7 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
 {
     // An append into room with no init_func passes every check and runs
     // nothing: the object is stored at once.
-    if (array != nullptr && iterator == array->count && iterator < array->capacity &&
-        array->init_func == nullptr) {
+    if (array != nullptr && iterator == array->count && iterator < array->capacity && array->init_func == nullptr) {
         array->items[iterator] = object;
         array->count = iterator + 1;
         return 0;

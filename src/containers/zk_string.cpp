@@ -40,8 +40,8 @@ ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity)
         if (self == nullptr) {
             return nullptr;
         }
-        count_cell = static_cast<int *>(zk_pool_registry != nullptr ? ZK_Pool_Alloc(sizeof(int))
-                                                                    : HeapAlloc(sizeof(int)));
+        count_cell =
+            static_cast<int *>(zk_pool_registry != nullptr ? ZK_Pool_Alloc(sizeof(int)) : HeapAlloc(sizeof(int)));
     } else {
         self = static_cast<ZK_String *>(HeapAlloc(sizeof(ZK_String)));
         if (self == nullptr) {

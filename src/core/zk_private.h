@@ -23,16 +23,20 @@
 #define ZK_MSG_FAILED_CHECK "Failed '%s'."
 
 /* メモリ確保に失敗しました。orz */
-#define ZK_MSG_OUT_OF_MEMORY "\x83\x81\x83\x82\x83\x8a\x8a\x6d\x95\xdb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42orz"
+#define ZK_MSG_OUT_OF_MEMORY \
+    "\x83\x81\x83\x82\x83\x8a\x8a\x6d\x95\xdb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42orz"
 
 /* ZK_Array_Insert: 与えられたイテレータがおかしいです。 */
-#define ZK_MSG_ARRAY_INSERT_ITERATOR "ZK_Array_Insert: \x97\x5e\x82\xa6\x82\xe7\x82\xea\x82\xbd\x83\x43\x83\x65\x83\x8c\x81\x5b\x83\x5e\x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x81\x42"
+#define ZK_MSG_ARRAY_INSERT_ITERATOR \
+    "ZK_Array_Insert: \x97\x5e\x82\xa6\x82\xe7\x82\xea\x82\xbd\x83\x43\x83\x65\x83\x8c\x81\x5b\x83\x5e\x82\xaa\x82\xa8\x82\xa9\x82\xb5\x82\xa2\x82\xc5\x82\xb7\x81\x42"
 
 /* ZK_Array_Insert: オブジェクトの初期化に失敗しました。 */
-#define ZK_MSG_ARRAY_INSERT_INIT "ZK_Array_Insert: \x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
+#define ZK_MSG_ARRAY_INSERT_INIT \
+    "ZK_Array_Insert: \x83\x49\x83\x75\x83\x57\x83\x46\x83\x4e\x83\x67\x82\xcc\x8f\x89\x8a\xfa\x89\xbb\x82\xc9\x8e\xb8\x94\x73\x82\xb5\x82\xdc\x82\xb5\x82\xbd\x81\x42"
 
 /* ZK_Array_Get: 配列要素を取得できません。 */
-#define ZK_MSG_ARRAY_GET "ZK_Array_Get: \x94\x7a\x97\xf1\x97\x76\x91\x66\x82\xf0\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+#define ZK_MSG_ARRAY_GET \
+    "ZK_Array_Get: \x94\x7a\x97\xf1\x97\x76\x91\x66\x82\xf0\x8e\xe6\x93\xbe\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42"
 
 /* ZK_Rect_Union: r1, r2が共にNULLです。 */
 #define ZK_MSG_RECT_UNION_NULL "ZK_Rect_Union: r1, r2\x82\xaa\x8b\xa4\x82\xc9NULL\x82\xc5\x82\xb7\x81\x42"
@@ -48,21 +52,21 @@
  * condition exactly as written and returns failure_value.  Taking the
  * condition once keeps the test and its text from drifting apart.
  */
-#define ZK_CHECK(cond, failure_value)                      \
-    do {                                                   \
-        if (!(cond)) {                                     \
-            ZK_SetError(ZK_MSG_FAILED_CHECK, #cond);       \
-            return failure_value;                          \
-        }                                                  \
+#define ZK_CHECK(cond, failure_value)                \
+    do {                                             \
+        if (!(cond)) {                               \
+            ZK_SetError(ZK_MSG_FAILED_CHECK, #cond); \
+            return failure_value;                    \
+        }                                            \
     } while (0)
 
 /* The same, for routines without a result. */
-#define ZK_CHECK_VOID(cond)                                \
-    do {                                                   \
-        if (!(cond)) {                                     \
-            ZK_SetError(ZK_MSG_FAILED_CHECK, #cond);       \
-            return;                                        \
-        }                                                  \
+#define ZK_CHECK_VOID(cond)                          \
+    do {                                             \
+        if (!(cond)) {                               \
+            ZK_SetError(ZK_MSG_FAILED_CHECK, #cond); \
+            return;                                  \
+        }                                            \
     } while (0)
 
 #endif /* ZK_PRIVATE_H */

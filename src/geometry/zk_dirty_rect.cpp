@@ -16,7 +16,10 @@ namespace {
 
 using zk_rect_ops::BoundingBox;
 
-inline int64_t Area(const ZK_Rect &r) { return int64_t{r.w} * r.h; }
+inline int64_t Area(const ZK_Rect &r)
+{
+    return int64_t{r.w} * r.h;
+}
 
 inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
 {
@@ -28,8 +31,7 @@ inline void RemoveSlot(ZK_DirtyRect *self, int32_t index, int32_t last)
 {
     // Slots index + 1 to last move down by one, in order.
     if (index < last) {
-        std::memmove(&self->rects[index], &self->rects[index + 1],
-                     static_cast<size_t>(last - index) * sizeof(ZK_Rect));
+        std::memmove(&self->rects[index], &self->rects[index + 1], static_cast<size_t>(last - index) * sizeof(ZK_Rect));
     }
 }
 
@@ -132,16 +134,28 @@ Pair CheapestSmall(const ZK_Rect *rects, int32_t last)
 // two's-complement pair (the high word stays within -2..1).
 #if defined(__SIZEOF_INT128__)
 __extension__ typedef __int128 Cost;
-inline Cost Wide(int64_t v) { return v; }
-inline Cost Minus(Cost a, Cost b) { return a - b; }
-inline bool Less(Cost a, Cost b) { return a < b; }
+inline Cost Wide(int64_t v)
+{
+    return v;
+}
+inline Cost Minus(Cost a, Cost b)
+{
+    return a - b;
+}
+inline bool Less(Cost a, Cost b)
+{
+    return a < b;
+}
 #else
 struct Cost {
     int64_t hi;
     uint64_t lo;
 };
 
-inline Cost Wide(int64_t v) { return Cost{v < 0 ? -1 : 0, static_cast<uint64_t>(v)}; }
+inline Cost Wide(int64_t v)
+{
+    return Cost{v < 0 ? -1 : 0, static_cast<uint64_t>(v)};
+}
 
 inline Cost Minus(Cost a, Cost b)
 {
@@ -149,7 +163,10 @@ inline Cost Minus(Cost a, Cost b)
     return Cost{a.hi - b.hi - static_cast<int64_t>(borrow), a.lo - b.lo};
 }
 
-inline bool Less(Cost a, Cost b) { return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo; }
+inline bool Less(Cost a, Cost b)
+{
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
 #endif
 
 // Bounding box area minus the areas of the two rectangles it replaces.

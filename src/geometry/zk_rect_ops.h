@@ -16,9 +16,18 @@ namespace zk_rect_ops {
 
 // Far edges in 64 bits: x + w cannot overflow there.  A size that does not
 // fit back into 32 bits wraps, as the 32-bit sums would.
-inline int64_t Right(const ZK_Rect &r) { return int64_t{r.x} + r.w; }
-inline int64_t Bottom(const ZK_Rect &r) { return int64_t{r.y} + r.h; }
-inline int32_t Narrow(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
+inline int64_t Right(const ZK_Rect &r)
+{
+    return int64_t{r.x} + r.w;
+}
+inline int64_t Bottom(const ZK_Rect &r)
+{
+    return int64_t{r.y} + r.h;
+}
+inline int32_t Narrow(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
 
 // The bounding box of a and b.
 inline ZK_Rect BoundingBox(const ZK_Rect &a, const ZK_Rect &b)

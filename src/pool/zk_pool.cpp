@@ -11,7 +11,10 @@ namespace {
 
 static_assert((sizeof(void *) & (sizeof(void *) - 1)) == 0, "pointer sizes are powers of two");
 
-constexpr unsigned Log2(size_t v) { return v <= 1 ? 0 : 1 + Log2(v / 2); }
+constexpr unsigned Log2(size_t v)
+{
+    return v <= 1 ? 0 : 1 + Log2(v / 2);
+}
 constexpr unsigned kPointerShift = Log2(sizeof(void *));
 
 // The number of trailing zero bits of v, for v != 0.
@@ -49,7 +52,10 @@ inline size_t SlotSize(size_t object_size)
 // A chunk's first word links it to the next older chunk; a free object's
 // first word to the next free object.  Chunks come from malloc and slots are
 // pointer multiples, so every such word is aligned for a pointer.
-inline void *&Link(void *p) { return *static_cast<void **>(p); }
+inline void *&Link(void *p)
+{
+    return *static_cast<void **>(p);
+}
 
 // Whether ptr lies in one of the pool's chunks, for a non-null ptr.  A pool
 // with a chunk has a slot size that fitted when the chunk was made.

@@ -146,8 +146,7 @@ TestFailure *TestResult_GetFailure(TestResult *self, int i);
  * with no text.  If the message string cannot be made, the failure keeps a
  * null message.  Returns null when the record cannot be had.
  */
-TestFailure *TestFailure_Create(const char *file, int line, const char *format, ...)
-    ZK_PRINTF_FORMAT(3, 4);
+TestFailure *TestFailure_Create(const char *file, int line, const char *format, ...) ZK_PRINTF_FORMAT(3, 4);
 
 /* Frees the failure and its message.  Null is ignored. */
 void TestFailure_Destroy(TestFailure *self);
@@ -165,16 +164,15 @@ int TestResult_Check(TestResult *self, int condition, const char *file, int line
  * Checks that expr (an integer condition) is non-zero; the message is
  * "Failed '<expr>'." with the expression's source text.
  */
-#define TEST_CHECK(result, expr) \
-    TestResult_Check((result), (expr), __FILE__, __LINE__, "Failed '" #expr "'.")
+#define TEST_CHECK(result, expr) TestResult_Check((result), (expr), __FILE__, __LINE__, "Failed '" #expr "'.")
 
 /*
  * Checks that two values of the same type are equal byte for byte; both must
  * be lvalues.  The message is "Expected '<expected>', but got '<actual>'.".
  */
-#define TEST_CHECK_EQUAL(result, expected, actual)                                      \
-    TestResult_Check((result), memcmp(&(expected), &(actual), sizeof(expected)) == 0, \
-                     __FILE__, __LINE__, "Expected '" #expected "', but got '" #actual "'.")
+#define TEST_CHECK_EQUAL(result, expected, actual)                                                        \
+    TestResult_Check((result), memcmp(&(expected), &(actual), sizeof(expected)) == 0, __FILE__, __LINE__, \
+                     "Expected '" #expected "', but got '" #actual "'.")
 
 #ifdef __cplusplus
 }

@@ -85,8 +85,17 @@ void Disarm()
     armed = false;
 }
 
-int Calls() { return calls; }
-int Failed() { return failed; }
-int Live() { return tracked_count; }
+int Calls()
+{
+    return calls;
+}
+int Failed()
+{
+    return failed;
+}
+int Live()
+{
+    return tracked_count;
+}
 
 } // namespace alloc_hook

@@ -19,9 +19,9 @@ void Arm(int fail_at = 0, bool fail_after_too = false);
 // Stops failing and counting; tracked blocks stay tracked until freed.
 void Disarm();
 
-int Calls();   // malloc calls since Arm
-int Failed();  // calls that were made to fail
-int Live();    // blocks handed out since Arm and not yet freed
+int Calls();  // malloc calls since Arm
+int Failed(); // calls that were made to fail
+int Live();   // blocks handed out since Arm and not yet freed
 
 // Disarms on scope exit, so a failing assertion cannot leave the hook armed.
 struct Scope {

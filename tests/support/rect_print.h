@@ -12,7 +12,10 @@ inline bool operator==(const ZK_Rect &a, const ZK_Rect &b)
     return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
 }
 
-inline bool operator!=(const ZK_Rect &a, const ZK_Rect &b) { return !(a == b); }
+inline bool operator!=(const ZK_Rect &a, const ZK_Rect &b)
+{
+    return !(a == b);
+}
 
 inline void PrintTo(const ZK_Rect &r, std::ostream *os)
 {
