@@ -87,7 +87,7 @@ void ZK_SetError(const char *format, ...)
     // would have copied it: every fixed message is such a text.  memmove,
     // because the format may lie in zk_last_error itself.
     const size_t run = std::strcspn(format, "%");
-    if (format[run] == '\0' && run <= kMaxText) {
+    if (run <= kMaxText && format[run] == '\0') {
         const size_t length = WithoutLineEnds(format, run);
         std::memmove(zk_last_error, format, length);
         zk_last_error[length] = '\0';

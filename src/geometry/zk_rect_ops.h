@@ -36,7 +36,8 @@ inline ZK_Rect BoundingBox(const ZK_Rect &a, const ZK_Rect &b)
     const int32_t y = std::min(a.y, b.y);
     const int64_t right = std::max(Right(a), Right(b));
     const int64_t bottom = std::max(Bottom(a), Bottom(b));
-    return ZK_Rect{x, y, Narrow(right - x), Narrow(bottom - y)};
+    const ZK_Rect box = {x, y, Narrow(right - x), Narrow(bottom - y)};
+    return box;
 }
 
 // The overlap of a and b; {0, 0, 0, 0} when they do not overlap.
