@@ -27,11 +27,10 @@
 //   9    free an address no pool owns (byte: null, heap or stack)
 #include "fuzz_support.h"
 
+#include "alloc_hook.h"
 #include "sjis.h"
 #include "zk_core.h"
 #include "zk_pool.h"
-
-#include <sanitizer/allocator_interface.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -336,10 +335,14 @@ void Run(fuzz::Input &in)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     // Every chunk, pool record and the registry itself must be back on the
-    // heap once the registry is torn down.
-    const size_t heap_before = __sanitizer_get_current_allocated_bytes();
+    // heap once the registry is torn down.  (The sanitizer's process-wide
+    // byte count would also see other threads' allocations, such as a new
+    // thread's TLS, and so fail at random.)
     fuzz::Input in(data, size);
+    alloc_hook::Arm();
     Run(in);
-    FUZZ_CHECK(__sanitizer_get_current_allocated_bytes() == heap_before);
+    const int live = alloc_hook::Live();
+    alloc_hook::Disarm();
+    FUZZ_CHECK(live == 0);
     return 0;
 }
