@@ -23,15 +23,20 @@ for preset in default sanitizers; do
     ctest --preset "$preset" -j "$jobs"
 done
 
-step "zelkit-test under valgrind memcheck"
-valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-    --errors-for-leak-kinds=all ./build/default/zelkit-test
+# valgrind memcheck, failing on any error and on any byte left allocated.
+memcheck() {
+    valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+        --errors-for-leak-kinds=all "$@"
+}
 
-step "32-bit build (i386) and test, then its program"
+step "zelkit-test under valgrind memcheck"
+memcheck ./build/default/zelkit-test
+
+step "32-bit build (i386) and test, then its program under valgrind memcheck"
 cmake --preset i386 "${werror[@]}" >/dev/null
 cmake --build --preset i386 -j "$jobs"
 ctest --preset i386 -j "$jobs"
-./build/i386/zelkit-test
+memcheck ./build/i386/zelkit-test
 
 # The four fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to
