@@ -1,8 +1,8 @@
 // The pools' layout on the build's own target: pointer and record sizes,
-// slot sizes, where a chunk's first objects lie, and which pools serve a
-// string.  Every figure is written out for 4-byte pointers (the i386 build)
-// and for 8-byte ones, the pointer size taking the place of 4 in the slot
-// rule.
+// and where a string's record and count cell lie.  Every figure is written
+// out for 4-byte pointers (the i386 build) and for 8-byte ones.  Slot sizes
+// and object addresses for every object size are in test_pool.cpp, whose
+// table gives them for both pointer sizes as well.
 #include "zk_pool.h"
 #include "zk_string.h"
 
@@ -10,7 +10,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 
 namespace {
 
@@ -55,45 +54,6 @@ TEST(PoolTarget, StringRecordIsTwoPointersAndTwoInts)
 {
     EXPECT_EQ(sizeof(ZK_String), ForPointerSize(16, 24));
 }
-
-struct SlotCase {
-    size_t object_size;
-    size_t slot_with_4_bytes;
-    size_t slot_with_8_bytes;
-};
-
-class PoolSlot : public PoolLayout, public ::testing::WithParamInterface<SlotCase> {};
-
-// Slot 0 of a chunk holds its link; objects start at slot 1, one slot apart,
-// and the chunk spans 1024 slots.
-TEST_P(PoolSlot, FirstObjectsLieOneAndTwoSlotsIntoTheChunk)
-{
-    const SlotCase c = GetParam();
-    const size_t slot = ForPointerSize(c.slot_with_4_bytes, c.slot_with_8_bytes);
-
-    void *first = ZK_Pool_Alloc(c.object_size);
-    void *second = ZK_Pool_Alloc(c.object_size);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    const ZK_Pool *pool = PoolFor(c.object_size);
-    ASSERT_NE(pool, nullptr);
-    const unsigned char *chunk = Chunk(pool);
-
-    EXPECT_EQ(first, chunk + slot);
-    EXPECT_EQ(second, chunk + 2 * slot);
-    EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % sizeof(void *), 0u);
-    EXPECT_EQ(*reinterpret_cast<void *const *>(chunk), nullptr) << "the oldest chunk links to nothing";
-    EXPECT_EQ(ZK_Pool_Contains(pool, chunk + 1024 * slot - 1), 1);
-    EXPECT_EQ(ZK_Pool_Contains(pool, chunk + 1024 * slot), 0);
-}
-
-INSTANTIATE_TEST_SUITE_P(ObjectSizes, PoolSlot,
-                         ::testing::Values(SlotCase{1, 4, 8}, SlotCase{2, 4, 8}, SlotCase{4, 4, 8}, SlotCase{8, 8, 8},
-                                           SlotCase{3, 12, 24}, SlotCase{6, 12, 24}, SlotCase{5, 20, 40},
-                                           SlotCase{10, 20, 40}, SlotCase{16, 16, 16}),
-                         [](const ::testing::TestParamInfo<SlotCase> &info) {
-                             return "Size" + std::to_string(info.param.object_size);
-                         });
 
 // With a registry installed, a string's record comes from the pool for its
 // record size (16 bytes with 4-byte pointers) and its count cell from the
