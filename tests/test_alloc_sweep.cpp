@@ -1,9 +1,11 @@
 // Every public operation that allocates, with its 1st, 2nd, ... heap
 // allocation failed in turn until it runs without meeting a failure.  At
 // each step: the operation's failure value, the out-of-memory message, no
-// block left behind.  The whole program run is swept the same way: it
-// either writes nothing and returns -1, or writes a well-formed report and
-// returns 0.  Each sweep prints how many allocation points it covered.
+// block left behind, and whatever the operation promises to leave as it was.
+// The run that meets no failure makes exactly the allocations the row
+// names.  The whole program run is swept the same way: it either writes
+// nothing and returns -1, or writes a well-formed report and returns 0.
+// Each sweep prints how many allocation points it covered.
 #include "test_main.h"
 #include "zk_array.h"
 #include "zk_core.h"
@@ -12,30 +14,24 @@
 #include "zk_string.h"
 #include "zk_test.h"
 
-#include "alloc_hook.h"
+#include "alloc_sweep.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
-#include <functional>
+#include <cstring>
 #include <regex>
 #include <string>
 
 namespace {
 
-// One attempt: true when the operation succeeded.  It undoes its own work
-// either way, so whatever is still live afterwards was leaked.  setup runs
-// before each attempt with allocations neither failed nor counted, teardown
-// after it, still counted, so what it frees is no leak.
-using Attempt = std::function<bool()>;
-
 struct Operation {
     const char *name;
-    Attempt attempt;
-    std::function<void()> setup = [] {};
-    std::function<void()> teardown = [] {};
+    int allocations; // made by a run that meets no failure
+    alloc_sweep::Steps steps;
 };
 
 void PrintTo(const Operation &op, std::ostream *os)
@@ -50,132 +46,206 @@ int RefuseNothing(void *)
     return 0;
 }
 
+void *LinkOf(void *p)
+{
+    return *static_cast<void **>(p);
+}
+
 // Shared state an attempt works on; made in setup, outside the sweep.
 ZK_Array *array;
 TestSuite *suite;
 ZK_Pool *pool;
+void *chunks;
+void *free_list;
 char *buffer;
+ZK_String *string;
 TestResult *result;
+
+void InstallRegistry()
+{
+    ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+}
+
+void MakeArray()
+{
+    array = ZK_Array_Create(nullptr, nullptr);
+}
+
+void DestroyArray()
+{
+    ZK_Array_Destroy(array);
+}
 
 const Operation kOperations[] = {
     {"ZK_Array_Create",
-     [] {
-         ZK_Array *made = ZK_Array_Create(RefuseNothing, nullptr);
-         ZK_Array_Destroy(made);
-         return made != nullptr;
-     }},
-    {"ZK_Array_Reserve", [] { return ZK_Array_Reserve(array, 10) == 0; },
-     [] { array = ZK_Array_Create(nullptr, nullptr); }, [] { ZK_Array_Destroy(array); }},
+     1, // the record; no items before the first insert
+     {[] {},
+      [] {
+          ZK_Array *made = ZK_Array_Create(RefuseNothing, nullptr);
+          ZK_Array_Destroy(made);
+          return made != nullptr;
+      }}},
+    {"ZK_Array_Reserve",
+     1, // the items
+     {MakeArray, [] { return ZK_Array_Reserve(array, 10) == 0; }, DestroyArray}},
     {"ZK_Array_Insert",
-     [] {
-         const bool inserted = ZK_Array_Insert(array, 0, &array) == 0;
-         ZK_Array_Erase(array, 0, 1);
-         return inserted;
-     },
-     [] { array = ZK_Array_Create(nullptr, nullptr); }, [] { ZK_Array_Destroy(array); }},
+     1, // the items, grown from none
+     {MakeArray,
+      [] {
+          const bool inserted = ZK_Array_Insert(array, 0, &array) == 0;
+          if (!inserted) {
+              EXPECT_EQ(ZK_Array_GetSize(array), 0);
+          }
+          return inserted;
+      },
+      DestroyArray}},
     {"ZK_String_Create",
-     [] {
-         ZK_String *made = ZK_String_Create("text");
-         ZK_String_Destroy(made);
-         return made != nullptr;
-     }},
+     3, // the text, the record, the count cell
+     {[] {},
+      [] {
+          string = ZK_String_Create("text");
+          return string != nullptr;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    // The text on the heap, and a pool record and its chunk each for the
+    // record and for the count cell.
     {"ZK_String_Create (pooled)",
-     [] {
-         ZK_String *made = ZK_String_Create("text");
-         ZK_String_Destroy(made);
-         return made != nullptr;
-     },
-     [] { ZK_PoolRegistry_Install(); }, [] { ZK_PoolRegistry_Uninstall(); }},
+     5,
+     {InstallRegistry,
+      [] {
+          string = ZK_String_Create("pooled");
+          return string != nullptr;
+      },
+      [] {
+          ZK_String_Destroy(string);
+          ZK_PoolRegistry_Uninstall();
+      }}},
+    // On failure the buffer is still the caller's, whole.
     {"ZK_String_CreateFromBuffer",
-     [] {
-         ZK_String *made = ZK_String_CreateFromBuffer(buffer, 3, 4);
-         if (made != nullptr) {
-             buffer = nullptr; // the string's now
-         }
-         ZK_String_Destroy(made);
-         return made != nullptr;
-     },
-     [] { buffer = static_cast<char *>(std::malloc(4)); }, [] { std::free(buffer); }},
+     2, // the record, the count cell
+     {[] {
+          buffer = static_cast<char *>(std::malloc(4));
+          std::memcpy(buffer, "abc", 3);
+      },
+      [] {
+          string = ZK_String_CreateFromBuffer(buffer, 3, 4);
+          if (string == nullptr) {
+              EXPECT_EQ(std::memcmp(buffer, "abc", 3), 0);
+              std::free(buffer);
+          }
+          return string != nullptr;
+      },
+      [] { ZK_String_Destroy(string); }}},
     {"ZK_DirtyRect_Create",
-     [] {
-         ZK_DirtyRect *made = ZK_DirtyRect_Create(8);
-         ZK_DirtyRect_Destroy(made);
-         return made != nullptr;
-     }},
+     1,
+     {[] {},
+      [] {
+          ZK_DirtyRect *made = ZK_DirtyRect_Create(8);
+          ZK_DirtyRect_Destroy(made);
+          return made != nullptr;
+      }}},
     {"ZK_PoolRegistry_Install",
-     [] {
-         const bool installed = ZK_PoolRegistry_Install() == 0;
-         ZK_PoolRegistry_Uninstall();
-         return installed;
-     }},
+     1,
+     {[] { ASSERT_EQ(zk_pool_registry, nullptr); },
+      [] {
+          const bool installed = ZK_PoolRegistry_Install() == 0;
+          if (!installed) {
+              EXPECT_EQ(zk_pool_registry, nullptr);
+          }
+          return installed;
+      },
+      [] { ZK_PoolRegistry_Uninstall(); }}},
     {"ZK_Pool_Create",
-     [] {
-         ZK_Pool *made = ZK_Pool_Create(16, 1024);
-         std::free(made); // a pool without chunks is one record
-         return made != nullptr;
-     }},
+     1, // the record; no chunk before the first Grow
+     {[] {},
+      [] {
+          pool = ZK_Pool_Create(16, 1024);
+          return pool != nullptr;
+      },
+      [] { std::free(pool); }}},
+    // A pool with a chunk already, one object in use: a failed Grow leaves
+    // its chunks and free list as they were.
     {"ZK_Pool_Grow",
-     [] {
-         const bool grown = ZK_Pool_Grow(pool) == 0;
-         if (grown) {
-             void *chunk = pool->chunks;
-             pool->chunks = *static_cast<void **>(chunk);
-             pool->free_list = nullptr;
-             std::free(chunk);
-         }
-         return grown;
-     },
-     [] { pool = ZK_Pool_Create(16, 1024); }, [] { std::free(pool); }},
-    // A fresh registry each time: the pool and its chunk are what is made;
-    // the teardown gives back whatever a failed call left registered.
-    {"ZK_Pool_Alloc", [] { return ZK_Pool_Alloc(24) != nullptr; }, [] { ZK_PoolRegistry_Install(); },
-     [] { ZK_PoolRegistry_Uninstall(); }},
+     1,
+     {[] {
+          pool = ZK_Pool_Create(16, 8);
+          ASSERT_EQ(ZK_Pool_Grow(pool), 0);
+          pool->free_list = LinkOf(pool->free_list);
+          chunks = pool->chunks;
+          free_list = pool->free_list;
+      },
+      [] {
+          const bool grown = ZK_Pool_Grow(pool) == 0;
+          if (!grown) {
+              EXPECT_EQ(pool->chunks, chunks);
+              EXPECT_EQ(pool->free_list, free_list);
+          }
+          return grown;
+      },
+      [] {
+          for (void *chunk = pool->chunks; chunk != nullptr;) {
+              void *older = LinkOf(chunk);
+              std::free(chunk);
+              chunk = older;
+          }
+          std::free(pool);
+      }}},
+    // A fresh registry each time; the teardown gives back whatever a failed
+    // call left registered.
+    {"ZK_Pool_Alloc",
+     2, // the pool record, its first chunk
+     {InstallRegistry, [] { return ZK_Pool_Alloc(24) != nullptr; }, [] { ZK_PoolRegistry_Uninstall(); }}},
     {"TestSuite_Create",
-     [] {
-         TestSuite *made = TestSuite_Create("s");
-         TestSuite_Destroy(made);
-         return made != nullptr;
-     }},
+     2, // the case list, the record
+     {[] {},
+      [] {
+          TestSuite *made = TestSuite_Create("s");
+          TestSuite_Destroy(made);
+          return made != nullptr;
+      }}},
     {"TestResult_Create",
-     [] {
-         TestResult *made = TestResult_Create();
-         TestResult_Destroy(made);
-         return made != nullptr;
-     }},
+     2, // the failure list, the record
+     {[] {},
+      [] {
+          TestResult *made = TestResult_Create();
+          TestResult_Destroy(made);
+          return made != nullptr;
+      }}},
     {"TestCase_Create",
-     [] {
-         TestCase *made = TestCase_Create("c", Nothing);
-         TestCase_Release(made);
-         return made != nullptr;
-     }},
+     3, // its result's two, the record
+     {[] {},
+      [] {
+          TestCase *made = TestCase_Create("c", Nothing);
+          TestCase_Release(made);
+          return made != nullptr;
+      }}},
     {"TestSuite_AddTest",
-     [] {
-         const bool added = TestSuite_AddTest(suite, "c", Nothing) == 0;
-         ZK_Array_Erase(suite->cases, 0, ZK_Array_GetSize(suite->cases));
-         return added;
-     },
-     [] { suite = TestSuite_Create("s"); }, [] { TestSuite_Destroy(suite); }},
+     4, // the case's three, the list's items
+     {[] { suite = TestSuite_Create("s"); }, [] { return TestSuite_AddTest(suite, "c", Nothing) == 0; },
+      [] { TestSuite_Destroy(suite); }}},
     // A failed check whose record or message cannot be made is counted all
     // the same; the sweep sees that the record it does make is complete.
     {"TestResult_Check",
-     [] {
-         TestResult_Check(result, 0, "f", 1, "text");
-         EXPECT_EQ(result->fail_count, 1);
-         const bool complete = ZK_Array_GetSize(result->failures) == 1 &&
-                               static_cast<TestFailure *>(result->failures->items[0])->message != nullptr;
-         TestResult_Destroy(result);
-         return complete;
-     },
-     [] { result = TestResult_Create(); }},
+     5, // the failure's record, its message's three, the list's items
+     {[] { result = TestResult_Create(); },
+      [] {
+          TestResult_Check(result, 0, "f", 1, "text");
+          EXPECT_EQ(result->fail_count, 1);
+          return ZK_Array_GetSize(result->failures) == 1 &&
+                 static_cast<TestFailure *>(result->failures->items[0])->message != nullptr;
+      },
+      [] { TestResult_Destroy(result); }}},
+    // Without its record the call returns null; without its message string
+    // the failure is still made, with a null message.
     {"TestFailure_Create",
-     [] {
-         // Without its record the call returns null; without its message
-         // string the failure is still made, with a null message.
-         TestFailure *made = TestFailure_Create("f", 1, "%s", "text");
-         const bool complete = made != nullptr && made->message != nullptr;
-         TestFailure_Destroy(made);
-         return complete;
-     }},
+     4, // the record, its message's three
+     {[] {},
+      [] {
+          TestFailure *made = TestFailure_Create("f", 1, "%s", "text");
+          const bool complete = made != nullptr && made->message != nullptr;
+          TestFailure_Destroy(made);
+          return complete;
+      }}},
 };
 
 class AllocSweep : public testing::TestWithParam<Operation> {};
@@ -183,27 +253,8 @@ class AllocSweep : public testing::TestWithParam<Operation> {};
 TEST_P(AllocSweep, EachFailedAllocationGivesTheFailureValueAndLeaksNothing)
 {
     const Operation &op = GetParam();
-    int points = 0;
-    for (int n = 1;; ++n) {
-        op.setup();
-        ZK_SetError("before");
-        alloc_hook::Scope hook(n);
-        const bool succeeded = op.attempt();
-        const std::string message = ZK_GetError();
-        op.teardown();
-        if (alloc_hook::Failed() == 0) {
-            EXPECT_TRUE(succeeded) << "with no allocation failed";
-            break;
-        }
-        ++points;
-        EXPECT_FALSE(succeeded) << "allocation " << n;
-        EXPECT_EQ(message, sjis::kOutOfMemory) << "allocation " << n;
-        EXPECT_EQ(alloc_hook::Live(), 0) << "allocation " << n;
-        if (n > 100) {
-            FAIL() << "no end to the allocations";
-        }
-    }
-    EXPECT_GT(points, 0);
+    const int points = alloc_sweep::Sweep(op.steps, alloc_sweep::ExpectCleanFailure);
+    EXPECT_EQ(points, op.allocations);
     std::printf("[   SWEPT  ] %s: %d allocation point%s\n", op.name, points, points == 1 ? "" : "s");
     RecordProperty("allocation_points", points);
 }
@@ -229,43 +280,41 @@ TEST_P(AllocSweepProgram, EveryRunEndsWellFormed)
     const std::regex report("(testing TestDirtyRect_AddRect\\.\\.\\.\n"
                             "(  Fail !!!\n    file:    [^\n]*\\([0-9]+\\)\n    message: [^\n]*\n)*)?"
                             "\n    passed [0-9]+, failed [0-9]+\\.\n");
-    int points = 0;
-    for (int n = 1;; ++n) {
-        char *data = nullptr;
-        size_t size = 0;
-        FILE *fp = open_memstream(&data, &size); // before arming: not counted
-        ZK_SetError("before");
-        int status;
-        int failed;
-        int live;
-        {
-            alloc_hook::Scope hook(n, heap_runs_dry);
-            status = TestMain_RunOn(fp);
-            failed = alloc_hook::Failed();
-            live = alloc_hook::Live();
-        }
-        std::fclose(fp);
-        const std::string text(data, size);
-        std::free(data);
-        if (failed == 0) {
-            EXPECT_EQ(status, 0);
-            EXPECT_EQ(text, "testing TestDirtyRect_AddRect...\n\n    passed 11, failed 0.\n");
-            break;
-        }
-        ++points;
-        EXPECT_EQ(live, 0) << "allocation " << n;
-        if (status == -1) {
-            // Nothing ran after the failure, so its message is the last.
-            EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory) << "allocation " << n;
-            EXPECT_EQ(text, "") << "allocation " << n;
-        } else {
-            EXPECT_EQ(status, 0) << "allocation " << n;
-            EXPECT_TRUE(std::regex_match(text, report)) << "allocation " << n << ":\n" << text;
-        }
-        if (n > 1000) {
-            FAIL() << "no end to the allocations";
-        }
-    }
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *fp = nullptr;
+    int status = 0;
+    std::string text;
+    const alloc_sweep::Steps steps{[&] { fp = open_memstream(&data, &size); }, // before arming: not counted
+                                   [&] {
+                                       status = TestMain_RunOn(fp);
+                                       return status == 0;
+                                   },
+                                   [&] {
+                                       std::fclose(fp);
+                                       text.assign(data, size);
+                                       std::free(data);
+                                   }};
+    const int points = alloc_sweep::Sweep(
+        steps,
+        [&](const alloc_sweep::Outcome &run) {
+            if (run.failed == 0) {
+                EXPECT_EQ(status, 0);
+                EXPECT_EQ(text, "testing TestDirtyRect_AddRect...\n\n    passed 11, failed 0.\n");
+                return;
+            }
+            EXPECT_EQ(run.live, 0) << "allocation " << run.n;
+            if (status == -1) {
+                // Nothing ran after the failure, so its message is the last.
+                EXPECT_EQ(run.message, sjis::kOutOfMemory) << "allocation " << run.n;
+                EXPECT_EQ(text, "") << "allocation " << run.n;
+            } else {
+                EXPECT_EQ(status, 0) << "allocation " << run.n;
+                EXPECT_TRUE(std::regex_match(text, report)) << "allocation " << run.n << ":\n" << text;
+            }
+        },
+        heap_runs_dry, 1000);
+    EXPECT_GT(points, 0);
     std::printf("[   SWEPT  ] TestMain (%s): %d allocation points\n",
                 heap_runs_dry ? "every allocation from the n-th on fails" : "the n-th allocation fails", points);
     RecordProperty("allocation_points", points);

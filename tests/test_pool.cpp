@@ -110,41 +110,6 @@ struct LonePool {
     LonePool &operator=(const LonePool &) = delete;
 };
 
-// Runs attempt with its n-th malloc failing, for n = 1, 2, ... until a run
-// meets no failure.  attempt makes the call and returns whether it
-// succeeded; a run whose malloc failed must have failed with the
-// out-of-memory message.  cleanup then gives back what the run made, and
-// nothing the run allocated may be left.  prepare runs first, unhooked.
-// Returns the number of mallocs of the run that met no failure.
-template <typename Prepare, typename Attempt, typename Cleanup>
-int FailEachMallocInTurn(Prepare prepare, Attempt attempt, Cleanup cleanup)
-{
-    for (int n = 1; n <= 64; ++n) {
-        SCOPED_TRACE(testing::Message() << "malloc " << n << " fails");
-        prepare();
-        bool met_failure = false;
-        {
-            alloc_hook::Scope hook(n);
-            ZK_SetError("untouched");
-            const bool succeeded = attempt();
-            met_failure = alloc_hook::Failed() != 0;
-            if (met_failure) {
-                EXPECT_FALSE(succeeded);
-                EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
-            } else {
-                EXPECT_TRUE(succeeded);
-            }
-            cleanup();
-        }
-        EXPECT_EQ(alloc_hook::Live(), 0);
-        if (!met_failure) {
-            return alloc_hook::Calls();
-        }
-    }
-    ADD_FAILURE() << "still failing after 64 mallocs";
-    return -1;
-}
-
 // Every test starts with an empty registry installed and ends with none.
 class PoolTest : public testing::Test {
 protected:
@@ -524,71 +489,6 @@ TEST_F(PoolTest, FailedPoolRecordLeavesTheRegistryUnchanged)
     EXPECT_EQ(FindPool(24), nullptr);
 }
 
-TEST_F(PoolTest, EveryFailedMallocOfAllocLeavesNothingBehind)
-{
-    auto install = [] {
-        if (zk_pool_registry == nullptr) {
-            ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
-        }
-    };
-    const int mallocs = FailEachMallocInTurn(
-        install, [] { return ZK_Pool_Alloc(24) != nullptr; }, [] { ZK_PoolRegistry_Uninstall(); });
-    EXPECT_EQ(mallocs, 2) << "one pool record, one chunk";
-}
-
-TEST(PoolCreate, EveryFailedMallocLeavesNothingBehind)
-{
-    ZK_Pool *pool = nullptr;
-    const int mallocs = FailEachMallocInTurn([] {}, [&] { return (pool = ZK_Pool_Create(16, 1024)) != nullptr; },
-                                             [&] { std::free(pool); });
-    EXPECT_EQ(mallocs, 1);
-}
-
-TEST(PoolGrow, EveryFailedMallocLeavesThePoolAsItWas)
-{
-    // The pool has a chunk already, with objects free and in use.
-    LonePool lone(ZK_Pool_Create(16, 8));
-    ASSERT_NE(lone.pool, nullptr);
-    ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
-    void *chunks = lone.pool->chunks;
-    lone.pool->free_list = LinkOf(lone.pool->free_list); // slot 1 in use
-    void *free_list = lone.pool->free_list;
-
-    auto give_back_newer_chunks = [&] {
-        while (lone.pool->chunks != chunks) {
-            void *older = LinkOf(lone.pool->chunks);
-            std::free(lone.pool->chunks);
-            lone.pool->chunks = older;
-        }
-        lone.pool->free_list = free_list;
-    };
-    const int mallocs = FailEachMallocInTurn([] {},
-                                             [&] {
-                                                 const int result = ZK_Pool_Grow(lone.pool);
-                                                 if (result != 0) {
-                                                     EXPECT_EQ(lone.pool->chunks, chunks);
-                                                     EXPECT_EQ(lone.pool->free_list, free_list);
-                                                 }
-                                                 return result == 0;
-                                             },
-                                             give_back_newer_chunks);
-    EXPECT_EQ(mallocs, 1);
-}
-
-TEST_F(NoRegistryTest, EveryFailedMallocOfInstallLeavesNoneInstalled)
-{
-    const int mallocs = FailEachMallocInTurn([] {},
-                                             [] {
-                                                 const int result = ZK_PoolRegistry_Install();
-                                                 if (result != 0) {
-                                                     EXPECT_EQ(zk_pool_registry, nullptr);
-                                                 }
-                                                 return result == 0;
-                                             },
-                                             [] { ZK_PoolRegistry_Uninstall(); });
-    EXPECT_EQ(mallocs, 1);
-}
-
 TEST_F(PoolTest, HugeObjectSizesFailAsOutOfMemory)
 {
     for (size_t size : {SIZE_MAX, SIZE_MAX / 2 + 1, SIZE_MAX / kPointer + 2, SIZE_MAX / 1024 + 1}) {
@@ -693,23 +593,6 @@ TEST_F(PoolTest, FailedCountCellGivesTheRecordBackAndFreesTheText)
     EXPECT_EQ(ZK_Pool_Alloc(sizeof(ZK_String)), record);
     ZK_PoolRegistry_Uninstall();
     EXPECT_EQ(alloc_hook::Live(), 0) << "the text buffer was freed";
-}
-
-TEST_F(PoolTest, EveryFailedMallocOfAPooledStringLeavesNothingBehind)
-{
-    ZK_String *s = nullptr;
-    auto install = [] {
-        if (zk_pool_registry == nullptr) {
-            ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
-        }
-    };
-    auto destroy = [&] {
-        ZK_String_Destroy(s);
-        ZK_PoolRegistry_Uninstall();
-    };
-    const int mallocs = FailEachMallocInTurn(
-        install, [&] { return (s = ZK_String_Create("pooled")) != nullptr; }, destroy);
-    EXPECT_EQ(mallocs, 5) << "the text, and a pool record and a chunk for the record and for the cell";
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // ZK_String on the heap route: made from text, empty text and null; from a
-// caller's buffer; terminated on demand; released; exhausted memory.
+// caller's buffer; terminated on demand; released.  Exhausted memory is in
+// the allocation sweep.
 #include "zk_core.h"
 #include "zk_string.h"
 
@@ -74,39 +75,4 @@ TEST(String, NullIsToleratedSilently)
     EXPECT_EQ(ZK_String_CStr(nullptr), nullptr);
     ZK_String_Destroy(nullptr);
     EXPECT_STREQ(ZK_GetError(), "untouched");
-}
-
-// Every allocation of ZK_String_Create failed in turn: null, the
-// out-of-memory message, nothing left allocated.  The n-th is the buffer,
-// then the record, then the count cell.
-TEST(String, EachFailedAllocationLeavesNothing)
-{
-    int points = 0;
-    for (int n = 1;; ++n) {
-        alloc_hook::Scope hook(n);
-        ZK_SetError("before");
-        ZK_String *string = ZK_String_Create("text");
-        if (alloc_hook::Failed() == 0) {
-            ASSERT_NE(string, nullptr);
-            ZK_String_Destroy(string);
-            break;
-        }
-        ++points;
-        EXPECT_EQ(string, nullptr) << n;
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory) << n;
-        EXPECT_EQ(alloc_hook::Live(), 0) << n;
-    }
-    EXPECT_EQ(points, 3);
-}
-
-TEST(String, AFailedFromBufferLeavesTheBufferToTheCaller)
-{
-    char *buffer = static_cast<char *>(std::malloc(4));
-    for (int n : {1, 2}) {
-        alloc_hook::Scope hook(n);
-        EXPECT_EQ(ZK_String_CreateFromBuffer(buffer, 3, 4), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
-        EXPECT_EQ(alloc_hook::Live(), 0);
-    }
-    std::free(buffer); // still the caller's, and still valid
 }
