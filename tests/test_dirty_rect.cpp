@@ -91,6 +91,21 @@ ListCase FullListKeepsMergingTheFirstPairOnTies()
     return c;
 }
 
+// 32 rectangles 10 wide, 15 apart, fill a list of 32; the newcomer
+// overlaps the first `reach` of them.  The merge pass takes them out from the
+// highest index down, each time moving every slot above down by one, and
+// appends their box: the largest moves a merge pass can make.
+ListCase FullListMergePass(const char *name, int reach, ZK_Rect newcomer, ZK_Rect box)
+{
+    ListCase c{name, 32, {}, newcomer, {}};
+    for (int i = 0; i < 32; ++i) {
+        c.held.push_back(ZK_Rect{15 * i, 0, 10, 10});
+    }
+    c.expected.assign(c.held.begin() + reach, c.held.end());
+    c.expected.push_back(box);
+    return c;
+}
+
 std::vector<ListCase> ListCases()
 {
     std::vector<ListCase> cases = {
@@ -196,6 +211,10 @@ std::vector<ListCase> ListCases()
     };
     cases.push_back(FullListMergesTheClosestPairInTheMiddle());
     cases.push_back(FullListKeepsMergingTheFirstPairOnTies());
+    cases.push_back(
+        FullListMergePass("FullListOf32MergePassMovesEverySlotAbove", 1, ZK_Rect{5, 0, 8, 10}, ZK_Rect{0, 0, 13, 10}));
+    cases.push_back(
+        FullListMergePass("FullListOf32MergePassTakesOutSlots1Then0", 2, ZK_Rect{5, 0, 12, 10}, ZK_Rect{0, 0, 25, 10}));
     return cases;
 }
 

@@ -213,7 +213,9 @@ TEST(HarnessCase, RetainAndReleaseCountReferences)
     TestCase_Release(nullptr);
     EXPECT_EQ(TestCase_Create("case", nullptr), nullptr);
     EXPECT_EQ(ZK_GetError(), sjis::Failed("func != NULL"));
-    EXPECT_EQ(TestCase_Create(nullptr, Nothing) != nullptr, true) << "the name is not tested";
+    TestCase *unnamed = TestCase_Create(nullptr, Nothing);
+    EXPECT_NE(unnamed, nullptr) << "the name is not tested";
+    TestCase_Release(unnamed);
     TestCase_Release(static_cast<TestCase *>(ZK_Array_Get(nullptr, 0))); // null: nothing
 }
 
