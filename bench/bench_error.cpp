@@ -4,10 +4,11 @@
 // argument-check form "Failed '%s'." with one string.
 #include "bench_support.h"
 
+#include "zk_config.h"
 #include "zk_core.h"
 #include "zk_private.h"
 
-#include <SDL.h>
+#include ZK_SDL_HEADER
 
 #include <cstdarg>
 #include <cstdio>

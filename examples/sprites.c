@@ -17,16 +17,128 @@
  *                   full redraw would
  *   --save FILE     write frame K (--save-frame, default 30) as a BMP with the
  *                   damage boxes outlined thin and the held rectangles thick
- * Without a display, set SDL_VIDEODRIVER=offscreen.
+ * Without a display, set SDL_VIDEODRIVER=offscreen (SDL_VIDEO_DRIVER under
+ * SDL 3).
+ *
+ * It builds against SDL 2 or SDL 3, whichever zelkit was built with: the few
+ * calls that differ are wrapped in the section below, and nothing else in the
+ * file depends on the version.
  */
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_dirty_rect.h>
-
-#include <SDL.h>
+#include <zelkit/zk_sdl.h> /* includes SDL, the one zelkit was built with */
 
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+
+/* The SDL calls whose names or shapes differ between SDL 2 and SDL 3.  Each
+ * status is 0 on success and -1 on failure, with SDL's message set. */
+#if SDL_MAJOR_VERSION >= 3
+#include <SDL3/SDL_main.h>
+
+static int init_video(void)
+{
+    return SDL_Init(SDL_INIT_VIDEO) ? 0 : -1;
+}
+
+static SDL_Window *create_window(const char *title, int w, int h)
+{
+    return SDL_CreateWindow(title, w, h, 0);
+}
+
+static SDL_Surface *create_surface_like(const SDL_Surface *surface)
+{
+    return SDL_CreateSurface(surface->w, surface->h, surface->format);
+}
+
+static void destroy_surface(SDL_Surface *surface)
+{
+    SDL_DestroySurface(surface);
+}
+
+static int bytes_per_pixel(const SDL_Surface *surface)
+{
+    return SDL_BYTESPERPIXEL(surface->format);
+}
+
+static Uint32 map_rgb(SDL_Surface *surface, Uint8 r, Uint8 g, Uint8 b)
+{
+    return SDL_MapSurfaceRGB(surface, r, g, b);
+}
+
+/* A null area fills the whole surface. */
+static void fill_rect(SDL_Surface *surface, const SDL_Rect *area, Uint32 colour)
+{
+    SDL_FillSurfaceRect(surface, area, colour);
+}
+
+static int update_window(SDL_Window *window)
+{
+    return SDL_UpdateWindowSurface(window) ? 0 : -1;
+}
+
+static int save_bmp(SDL_Surface *surface, const char *path)
+{
+    return SDL_SaveBMP(surface, path) ? 0 : -1;
+}
+
+static int ends_the_program(const SDL_Event *event)
+{
+    return event->type == SDL_EVENT_QUIT || (event->type == SDL_EVENT_KEY_DOWN && event->key.key == SDLK_ESCAPE);
+}
+#else
+static int init_video(void)
+{
+    return SDL_Init(SDL_INIT_VIDEO) == 0 ? 0 : -1;
+}
+
+static SDL_Window *create_window(const char *title, int w, int h)
+{
+    return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+}
+
+static SDL_Surface *create_surface_like(const SDL_Surface *surface)
+{
+    return SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, surface->format->format);
+}
+
+static void destroy_surface(SDL_Surface *surface)
+{
+    SDL_FreeSurface(surface);
+}
+
+static int bytes_per_pixel(const SDL_Surface *surface)
+{
+    return surface->format->BytesPerPixel;
+}
+
+static Uint32 map_rgb(SDL_Surface *surface, Uint8 r, Uint8 g, Uint8 b)
+{
+    return SDL_MapRGB(surface->format, r, g, b);
+}
+
+/* A null area fills the whole surface. */
+static void fill_rect(SDL_Surface *surface, const SDL_Rect *area, Uint32 colour)
+{
+    SDL_FillRect(surface, area, colour);
+}
+
+static int update_window(SDL_Window *window)
+{
+    return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
+}
+
+static int save_bmp(SDL_Surface *surface, const char *path)
+{
+    return SDL_SaveBMP(surface, path) == 0 ? 0 : -1;
+}
+
+static int ends_the_program(const SDL_Event *event)
+{
+    return event->type == SDL_QUIT || (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE);
+}
+#endif
 
 enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8 };
 
@@ -163,7 +275,7 @@ static ZK_Rect sprite_box(const Sprite *s)
 
 static void paint_background(SDL_Surface *surface, const SDL_Rect *area)
 {
-    SDL_FillRect(surface, area, SDL_MapRGB(surface->format, 24, 28, 40));
+    fill_rect(surface, area, map_rgb(surface, 24, 28, 40));
 }
 
 static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
@@ -173,8 +285,8 @@ static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
         const int inset = s->size / 4;
         SDL_Rect outer = {s->x, s->y, s->size, s->size};
         SDL_Rect inner = {s->x + inset, s->y + inset, s->size - 2 * inset, s->size - 2 * inset};
-        SDL_FillRect(surface, &outer, SDL_MapRGB(surface->format, s->r, s->g, s->b));
-        SDL_FillRect(surface, &inner, SDL_MapRGB(surface->format, s->r / 2, s->g / 2, s->b / 2));
+        fill_rect(surface, &outer, map_rgb(surface, s->r, s->g, s->b));
+        fill_rect(surface, &inner, map_rgb(surface, s->r / 2, s->g / 2, s->b / 2));
     }
 }
 
@@ -187,13 +299,9 @@ static void outline(SDL_Surface *surface, const SDL_Rect *box, int thickness, Ui
         {box->x, box->y, thickness, box->h},
         {box->x + box->w - thickness, box->y, thickness, box->h},
     };
-    SDL_FillRects(surface, edges, 4, colour);
-}
-
-static SDL_Rect to_sdl(const ZK_Rect *r)
-{
-    SDL_Rect out = {r->x, r->y, r->w, r->h};
-    return out;
+    for (int i = 0; i < 4; ++i) {
+        fill_rect(surface, &edges[i], colour);
+    }
 }
 
 /* The frame as a picture: thin grey outlines for the boxes that went into the
@@ -207,17 +315,17 @@ static int save_annotated(SDL_Surface *screen, const ZK_Rect *damage, int damage
         return -1;
     }
     for (int i = 0; i < damage_count; ++i) {
-        SDL_Rect box = to_sdl(&damage[i]);
-        outline(shot, &box, 1, SDL_MapRGB(shot->format, 150, 155, 175));
+        SDL_Rect box = ZK_Rect_ToSDL(damage[i]);
+        outline(shot, &box, 1, map_rgb(shot, 150, 155, 175));
     }
     for (int i = 0; i < presented_count; ++i) {
-        outline(shot, &presented[i], 3, SDL_MapRGB(shot->format, 255, 214, 0));
+        outline(shot, &presented[i], 3, map_rgb(shot, 255, 214, 0));
     }
-    int status = SDL_SaveBMP(shot, path);
+    int status = save_bmp(shot, path);
     if (status != 0) {
         report_sdl("SDL_SaveBMP");
     }
-    SDL_FreeSurface(shot);
+    destroy_surface(shot);
     return status;
 }
 
@@ -234,7 +342,7 @@ static int inside_any(const SDL_Rect *rects, int count, int x, int y)
 
 static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 {
-    const size_t row = (size_t)from->w * from->format->BytesPerPixel;
+    const size_t row = (size_t)from->w * (size_t)bytes_per_pixel(from);
     for (int y = 0; y < from->h; ++y) {
         memcpy((Uint8 *)to->pixels + (size_t)y * to->pitch, (const Uint8 *)from->pixels + (size_t)y * from->pitch, row);
     }
@@ -242,10 +350,10 @@ static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 
 static int checker_open(Checker *checker, const SDL_Surface *screen)
 {
-    checker->previous = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, screen->format->format);
-    checker->reference = SDL_CreateRGBSurfaceWithFormat(0, screen->w, screen->h, 32, screen->format->format);
+    checker->previous = create_surface_like(screen);
+    checker->reference = create_surface_like(screen);
     if (checker->previous == NULL || checker->reference == NULL) {
-        report_sdl("SDL_CreateRGBSurfaceWithFormat");
+        report_sdl("creating a surface");
         return -1;
     }
     copy_pixels(checker->previous, screen);
@@ -254,8 +362,8 @@ static int checker_open(Checker *checker, const SDL_Surface *screen)
 
 static void checker_close(Checker *checker)
 {
-    SDL_FreeSurface(checker->previous);
-    SDL_FreeSurface(checker->reference);
+    destroy_surface(checker->previous);
+    destroy_surface(checker->reference);
 }
 
 /*
@@ -268,7 +376,7 @@ static int checker_frame(Checker *checker, const SDL_Surface *screen, const Spri
 {
     paint_background(checker->reference, NULL);
     paint_sprites(checker->reference, sprites);
-    const int bytes = screen->format->BytesPerPixel;
+    const int bytes = bytes_per_pixel(screen);
     for (int y = 0; y < screen->h; ++y) {
         const Uint8 *now = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
         const Uint8 *before = (const Uint8 *)checker->previous->pixels + (size_t)y * checker->previous->pitch;
@@ -309,11 +417,11 @@ int main(int argc, char *argv[])
     /* The driver's own framebuffer, not a texture behind a renderer: only
      * then does presenting a few rectangles send just those rectangles. */
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    if (init_video() != 0) {
         report_sdl("SDL_Init");
         goto done;
     }
-    window = SDL_CreateWindow("zelkit sprites", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, WIDTH, HEIGHT, 0);
+    window = create_window("zelkit sprites", WIDTH, HEIGHT);
     if (window == NULL) {
         report_sdl("SDL_CreateWindow");
         goto done;
@@ -323,13 +431,12 @@ int main(int argc, char *argv[])
         report_sdl("SDL_GetWindowSurface");
         goto done;
     }
-    const SDL_Rect whole = {0, 0, screen->w, screen->h};
 
     Sprite sprites[SPRITE_COUNT];
     make_sprites(sprites);
     paint_background(screen, NULL);
     paint_sprites(screen, sprites);
-    if (SDL_UpdateWindowSurface(window) != 0) {
+    if (update_window(window) != 0) {
         report_sdl("SDL_UpdateWindowSurface");
         goto done;
     }
@@ -346,13 +453,15 @@ int main(int argc, char *argv[])
     while (running && (options.frames == 0 || frame < options.frames)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE)) {
+            if (ends_the_program(&event)) {
                 running = 0;
             }
         }
         ++frame;
 
-        /* The damage: where each sprite was, and where it is now. */
+        /* The damage: where each sprite was, and where it is now, each cut
+         * to the window first.  A box left empty is not added: it would take
+         * a slot of the list and could force real rectangles to merge. */
         ZK_Rect damage[2 * SPRITE_COUNT];
         int damage_count = 0;
         ZK_DirtyRect_Clear(dirty);
@@ -362,23 +471,22 @@ int main(int argc, char *argv[])
             bounce(&s->x, &s->dx, screen->w - s->size);
             bounce(&s->y, &s->dy, screen->h - s->size);
             damage[damage_count++] = sprite_box(s);
-            if (ZK_DirtyRect_AddRect(dirty, &damage[damage_count - 2]) != 0 ||
-                ZK_DirtyRect_AddRect(dirty, &damage[damage_count - 1]) != 0) {
-                report_zelkit("ZK_DirtyRect_AddRect");
-                goto done;
+            for (int k = damage_count - 2; k < damage_count; ++k) {
+                ZK_Rect box;
+                if (ZK_Rect_ClipToWindow(&box, &damage[k], window) && ZK_DirtyRect_AddRect(dirty, &box) != 0) {
+                    report_zelkit("ZK_DirtyRect_AddRect");
+                    goto done;
+                }
             }
         }
 
-        /* Repaint and present only what the list holds, cut to the window. */
+        /* Repaint, then present, only what the list holds. */
         SDL_Rect presented[ZK_DIRTYRECT_MAX];
-        int presented_count = 0;
-        for (int i = 0; i < ZK_DirtyRect_GetSize(dirty); ++i) {
-            const SDL_Rect held = to_sdl(ZK_DirtyRect_GetRect(dirty, i));
-            if (SDL_IntersectRect(&held, &whole, &presented[presented_count])) {
-                paint_background(screen, &presented[presented_count]);
-                area_total += (double)presented[presented_count].w * presented[presented_count].h;
-                ++presented_count;
-            }
+        const int presented_count = ZK_DirtyRect_GetSize(dirty);
+        for (int i = 0; i < presented_count; ++i) {
+            presented[i] = ZK_Rect_ToSDL(*ZK_DirtyRect_GetRect(dirty, i));
+            paint_background(screen, &presented[i]);
+            area_total += (double)presented[i].w * presented[i].h;
         }
         paint_sprites(screen, sprites);
         rect_total += presented_count;
@@ -390,8 +498,8 @@ int main(int argc, char *argv[])
             save_annotated(screen, damage, damage_count, presented, presented_count, options.save_path) != 0) {
             goto done;
         }
-        if (SDL_UpdateWindowSurfaceRects(window, presented, presented_count) != 0) {
-            report_sdl("SDL_UpdateWindowSurfaceRects");
+        if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
+            report_zelkit("ZK_DirtyRect_UpdateWindowSurface");
             goto done;
         }
         if (paced) {
@@ -401,7 +509,7 @@ int main(int argc, char *argv[])
 
     if (frame > 0) {
         printf("%ld frames: %.1f rectangles and %.1f%% of the window presented per frame on average (maximum %d)\n",
-               frame, (double)rect_total / (double)frame, 100.0 * area_total / ((double)frame * whole.w * whole.h),
+               frame, (double)rect_total / (double)frame, 100.0 * area_total / ((double)frame * screen->w * screen->h),
                options.max_count);
     }
     if (options.check) {

@@ -1,6 +1,7 @@
+#include "zk_config.h"
 #include "zk_core.h"
 
-#include <SDL.h>
+#include ZK_SDL_HEADER
 
 #include <cstdarg>
 #include <cstdio>

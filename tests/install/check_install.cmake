@@ -2,8 +2,10 @@
 # build and run two consumers against that prefix alone:
 #   - c_consumer, C11, through find_package(zelkit CONFIG) and zelkit::zelkit;
 #   - cxx_consumer, C++17, compiled by hand with pkg-config's flags.
+# Both must find the SDL the library was built with (SDL_VERSION, 2 or 3),
+# the one recorded in the package and the .pc file.
 # The work directory is left behind when a step fails, for a look inside.
-foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR)
+foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_install.cmake needs -D${var}=...")
     endif()
@@ -31,6 +33,7 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${confi
 foreach(path
         include/zelkit/zk_core.h include/zelkit/zk_array.h include/zelkit/zk_string.h
         include/zelkit/zk_pool.h include/zelkit/zk_rect.h include/zelkit/zk_dirty_rect.h
+        include/zelkit/zk_sdl.h include/zelkit/zk_config.h
         ${LIBDIR}/libzelkit.a
         ${LIBDIR}/cmake/zelkit/zelkitConfig.cmake
         ${LIBDIR}/cmake/zelkit/zelkitConfigVersion.cmake
@@ -52,13 +55,29 @@ run("configure c_consumer" ${CMAKE_COMMAND}
     -DCMAKE_C_COMPILER=${C_COMPILER}
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_PREFIX_PATH=${prefix}
+    -DSDL${SDL_VERSION}_DIR=${SDL_PACKAGE_DIR}
+    -DEXPECTED_SDL_VERSION=${SDL_VERSION}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("build c_consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/c_consumer)
 run("run c_consumer" ${WORK_DIR}/c_consumer/c_consumer)
 message(STATUS "c_consumer: ${run_output}")
 
-# C++ through pkg-config, as a Makefile or a shell line would use it.
-set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+# C++ through pkg-config, as a Makefile or a shell line would use it.  The
+# install comes first; what the path already held (an SDL outside the
+# system's directories, say) stays behind it.
+if("$ENV{PKG_CONFIG_PATH}" STREQUAL "")
+    set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
+else()
+    set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+endif()
+run("pkg-config sdl_major_version" ${PKG_CONFIG} --variable=sdl_major_version zelkit)
+string(STRIP "${run_output}" pc_sdl_version)
+run("pkg-config --print-requires" ${PKG_CONFIG} --print-requires zelkit)
+string(STRIP "${run_output}" pc_requires)
+if(NOT pc_sdl_version STREQUAL SDL_VERSION OR NOT pc_requires MATCHES "^sdl${SDL_VERSION}( |$)")
+    message(FATAL_ERROR "zelkit.pc records SDL ${pc_sdl_version} and requires '${pc_requires}', "
+        "not SDL ${SDL_VERSION}")
+endif()
 run("pkg-config" ${PKG_CONFIG} --cflags --libs zelkit)
 string(STRIP "${run_output}" pc_flags)
 separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
@@ -76,8 +95,16 @@ endforeach()
 if(NOT found_include)
     message(FATAL_ERROR "pkg-config does not point into the install: ${pc_flags}")
 endif()
+# A shared SDL outside the loader's paths is found at run time through an
+# rpath to each library directory pkg-config names.
+set(rpaths)
+foreach(flag IN LISTS pc_flags)
+    if(flag MATCHES "^-L(.*)")
+        list(APPEND rpaths -Wl,-rpath,${CMAKE_MATCH_1})
+    endif()
+endforeach()
 run("compile cxx_consumer" ${CXX_COMPILER} -std=c++17 -Wall -Wextra -Wpedantic -Werror
-    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags})
+    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags} ${rpaths})
 run("run cxx_consumer" ${WORK_DIR}/cxx_consumer)
 message(STATUS "cxx_consumer: ${run_output}")
 

@@ -1,7 +1,13 @@
-/* Folds a few rectangles into a dirty list and reads a refusal back through
- * ZK_GetError, using nothing but the installed headers and library. */
+/* Folds a few rectangles into a dirty list, hands one to SDL's record and
+ * back, and reads a refusal back through ZK_GetError, using nothing but the
+ * installed headers and library. */
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_dirty_rect.h>
+#include <zelkit/zk_sdl.h>
+
+#if ZK_SDL_MAJOR_VERSION != SDL_MAJOR_VERSION
+#error "zk_sdl.h brought in another SDL than the library's"
+#endif
 
 #include <stdio.h>
 #include <string.h>
@@ -26,6 +32,12 @@ int main(void)
         fprintf(stderr, "unexpected list: size %d\n", ZK_DirtyRect_GetSize(dirty));
         return 1;
     }
+    const SDL_Rect sdl = ZK_Rect_ToSDL(*first);
+    const ZK_Rect back = ZK_Rect_FromSDL(sdl);
+    if (sdl.x != 0 || sdl.y != 0 || sdl.w != 15 || sdl.h != 15 || memcmp(&back, first, sizeof back) != 0) {
+        fprintf(stderr, "unexpected SDL_Rect {%d, %d, %d, %d}\n", sdl.x, sdl.y, sdl.w, sdl.h);
+        return 1;
+    }
     ZK_DirtyRect_Destroy(dirty);
 
     if (ZK_DirtyRect_AddRect(NULL, &boxes[0]) != -1 || strcmp(ZK_GetError(), "Failed 'self != NULL'.") != 0) {
@@ -33,6 +45,6 @@ int main(void)
         return 1;
     }
     ZK_Quit();
-    printf("c11 find_package consumer ok\n");
+    printf("c11 find_package consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);
     return 0;
 }

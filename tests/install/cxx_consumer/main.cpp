@@ -1,9 +1,13 @@
 // Uses the installed headers and library from C++ through pkg-config's flags:
-// a string, an array that owns its objects through its callbacks, a union.
+// a string, an array that owns its objects through its callbacks, a union
+// handed to SDL's record.
 #include <zelkit/zk_array.h>
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_rect.h>
+#include <zelkit/zk_sdl.h>
 #include <zelkit/zk_string.h>
+
+static_assert(ZK_SDL_MAJOR_VERSION == SDL_MAJOR_VERSION, "zk_sdl.h brought in another SDL than the library's");
 
 #include <cstdio>
 #include <cstring>
@@ -56,7 +60,11 @@ int main()
     if (ZK_Rect_Union(&box, &a, &b) != 0 || box.x != 0 || box.y != 0 || box.w != 30 || box.h != 15) {
         return Fail("ZK_Rect_Union");
     }
+    const SDL_Rect sdl = ZK_Rect_ToSDL(box);
+    if (sdl.x != 0 || sdl.y != 0 || sdl.w != 30 || sdl.h != 15) {
+        return Fail("ZK_Rect_ToSDL");
+    }
     ZK_Quit();
-    std::puts("c++ pkg-config consumer ok");
+    std::printf("c++ pkg-config consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);
     return 0;
 }

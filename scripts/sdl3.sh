@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# SDL3 for zelkit: built from Debian trixie's source package, and the test
+# command's steps run against it.
+#
+# usage: scripts/sdl3.sh prefix x86_64|i386
+#        scripts/sdl3.sh test
+#
+# "prefix" prints the install prefix of a minimal SDL3 for the architecture
+# (shared library, CMake package in lib/cmake/SDL3, sdl3.pc in
+# lib/pkgconfig), building it first when the cache lacks it.  The source is
+# whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
+# the offscreen and dummy video drivers and leaves out every subsystem and
+# driver that needs another library.  Builds are cached under
+# ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
+# architecture and set of options, so a second run costs no build.
+#
+# "test" builds SDL3 for both architectures, then runs, against it, the
+# default-sdl3, sanitizers-sdl3 and i386-sdl3 presets with all their tests
+# (the suites, the program's report, the example's headless checks, the
+# install-and-consume test), the program of the 64-bit and the 32-bit build
+# under valgrind memcheck, and checks that the example's frame is the SDL2
+# build's, pixel for pixel, when build/default holds that build.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
+jobs=${ZELKIT_JOBS:-$(nproc)}
+suite=trixie
+wanted_series=3.2.
+
+# What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
+# is a console build; the joystick and HIDAPI subsystems stay, since SDL
+# 3.2 does not link without them.
+sdl_options=(
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_INSTALL_LIBDIR=lib
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
+    -DSDL_INSTALL_DOCS=OFF -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON
+    -DSDL_X11=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+    -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+    -DSDL_AUDIO=OFF -DSDL_GPU=OFF -DSDL_RENDER=OFF -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF -DSDL_POWER=OFF
+    -DSDL_SENSOR=OFF -DSDL_DIALOG=OFF -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_LIBUSB=OFF
+    -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
+)
+
+# Prints the prefix of the SDL3 build for $1, building it when missing.
+sdl3_prefix() {
+    local arch=$1 arch_options=()
+    case "$arch" in
+        x86_64) ;;
+        # pkg-config must not hand the 32-bit build the 64-bit libraries.
+        i386) arch_options=(-DCMAKE_C_FLAGS=-m32 -DCMAKE_CXX_FLAGS=-m32 -DCMAKE_LIBRARY_ARCHITECTURE=i386-linux-gnu) ;;
+        *) echo "$0: unknown architecture $arch (x86_64 or i386)" >&2; return 2 ;;
+    esac
+    local source version
+    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$cache/debian")
+    version=${source##*/libsdl3_}
+    if [[ "$version" != "$wanted_series"* ]]; then
+        echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
+        return 1
+    fi
+    local key
+    key=$(printf '%s\n' "${sdl_options[@]}" "${arch_options[@]}" | sha256sum | cut -c 1-12)
+    local prefix=$cache/sdl3/$version-$arch-$key
+    # One build of a kind at a time; a second caller waits and reuses it.
+    exec 8>"$prefix.lock"
+    flock 8
+    if [[ -f "$prefix/lib/cmake/SDL3/SDL3Config.cmake" ]]; then
+        echo "SDL3 $version for $arch: cached in $prefix" >&2
+        echo "$prefix"
+        return 0
+    fi
+    echo "SDL3 $version for $arch: building into $prefix" >&2
+    local work
+    work=$(mktemp -d "$cache/sdl3/.build.XXXXXX")
+    (
+        [[ "$arch" == i386 ]] && export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
+        cmake -S "$source" -B "$work/build" -G "Unix Makefiles" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
+            cmake --build "$work/build" -j "$jobs" >>"$work/log" 2>&1 &&
+            cmake --install "$work/build" --prefix "$work/prefix" >>"$work/log" 2>&1
+    ) || {
+        echo "$0: building SDL3 failed; the end of the log:" >&2
+        tail -n 40 "$work/log" >&2
+        rm -rf "$work"
+        return 1
+    }
+    rm -rf "$prefix"
+    mv "$work/prefix" "$prefix"
+    rm -rf "$work"
+    echo "$prefix"
+}
+
+# valgrind memcheck, failing on any error and on any byte left allocated.
+memcheck() {
+    valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+        --errors-for-leak-kinds=all "$@"
+}
+
+run_tests() {
+    local werror=() x86_64 i386
+    [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+    local start=$SECONDS
+    x86_64=$(sdl3_prefix x86_64)
+    i386=$(sdl3_prefix i386)
+    echo "SDL3 step: $((SECONDS - start)) s"
+
+    local preset prefix
+    for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
+        prefix=$x86_64
+        [[ "$preset" == i386-* ]] && prefix=$i386
+        printf '\n== build and test against SDL3: %s\n' "$preset"
+        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${werror[@]}" >/dev/null
+        cmake --build --preset "$preset" -j "$jobs"
+        # The install test's pkg-config consumer finds sdl3.pc through this.
+        PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
+            ctest --preset "$preset" -j "$jobs"
+    done
+
+    printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'
+    memcheck ./build/default-sdl3/zelkit-test
+    memcheck ./build/i386-sdl3/zelkit-test
+
+    if [[ -x build/default/examples/zelkit-sprites ]]; then
+        printf '\n== the example frame under SDL3 equals the SDL2 one\n'
+        local frames=build/default-sdl3/frames
+        mkdir -p "$frames"
+        SDL_VIDEODRIVER=offscreen build/default/examples/zelkit-sprites --frames 30 --save "$frames/sdl2.bmp" >/dev/null
+        SDL_VIDEO_DRIVER=offscreen build/default-sdl3/examples/zelkit-sprites --frames 30 --save "$frames/sdl3.bmp" >/dev/null
+        python3 scripts/bmp2png.py "$frames/sdl2.bmp" "$frames/sdl2.png"
+        python3 scripts/bmp2png.py "$frames/sdl3.bmp" "$frames/sdl3.png"
+        cmp "$frames/sdl2.png" "$frames/sdl3.png"
+        echo "frame 30: the same pixels"
+    fi
+}
+
+case "${1:-}" in
+    prefix)
+        [[ $# -eq 2 ]] || { echo "usage: $0 prefix x86_64|i386" >&2; exit 2; }
+        mkdir -p "$cache/sdl3"
+        sdl3_prefix "$2"
+        ;;
+    test)
+        mkdir -p "$cache/sdl3"
+        run_tests
+        ;;
+    *)
+        echo "usage: $0 prefix x86_64|i386 | $0 test" >&2
+        exit 2
+        ;;
+esac
