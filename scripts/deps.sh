@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|bench|i386|test
+# usage: scripts/deps.sh program|bench|i386|sdl3|test
 # "program" is what building and running zelkit-test needs; "bench" adds the
 # libraries the benchmarks measure against and what the benchmark script
 # runs; "i386" what the 32-bit build with its tests needs (multilib g++,
 # Debian's i386 SDL2 and GoogleTest, installed beside the amd64 ones: all
-# are Multi-Arch: same); "test" adds everything the test command uses,
-# "bench" and "i386" included.  Nothing is installed when all is there, so a
+# are Multi-Arch: same); "sdl3" what scripts/sdl3.sh needs to fetch SDL3's
+# Debian source and build it for both architectures; "test" adds everything
+# the test command uses, "bench", "i386" and "sdl3" included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
 
@@ -17,14 +18,19 @@ bench_packages=("${program_packages[@]}" libbenchmark-dev libglib2.0-dev libboos
 i386_packages=(g++-multilib libsdl2-dev:i386 libgtest-dev:i386 libc6-dbg:i386)
 # clang with its runtimes for the fuzzers, and the static analysers.
 check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
-test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}")
+# apt-get source unpacks with dpkg-source (dpkg-dev); the keyring checks the
+# other suite's Release file.
+sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
+test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}"
+    "${sdl3_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
     bench) wanted=("${bench_packages[@]}") ;;
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
+    sdl3) wanted=("${program_packages[@]}" "${sdl3_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|bench|i386|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|bench|i386|sdl3|test" >&2; exit 2 ;;
 esac
 
 installed() {

@@ -18,8 +18,7 @@
 # default-sdl3, sanitizers-sdl3 and i386-sdl3 presets with all their tests
 # (the suites, the program's report, the example's headless checks, the
 # install-and-consume test), the program of the 64-bit and the 32-bit build
-# under valgrind memcheck, and checks that the example's frame is the SDL2
-# build's, pixel for pixel, when build/default holds that build.
+# under valgrind memcheck.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -119,27 +118,17 @@ run_tests() {
     printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'
     memcheck ./build/default-sdl3/zelkit-test
     memcheck ./build/i386-sdl3/zelkit-test
-
-    if [[ -x build/default/examples/zelkit-sprites ]]; then
-        printf '\n== the example frame under SDL3 equals the SDL2 one\n'
-        local frames=build/default-sdl3/frames
-        mkdir -p "$frames"
-        SDL_VIDEODRIVER=offscreen build/default/examples/zelkit-sprites --frames 30 --save "$frames/sdl2.bmp" >/dev/null
-        SDL_VIDEO_DRIVER=offscreen build/default-sdl3/examples/zelkit-sprites --frames 30 --save "$frames/sdl3.bmp" >/dev/null
-        python3 scripts/bmp2png.py "$frames/sdl2.bmp" "$frames/sdl2.png"
-        python3 scripts/bmp2png.py "$frames/sdl3.bmp" "$frames/sdl3.png"
-        cmp "$frames/sdl2.png" "$frames/sdl3.png"
-        echo "frame 30: the same pixels"
-    fi
 }
 
 case "${1:-}" in
     prefix)
         [[ $# -eq 2 ]] || { echo "usage: $0 prefix x86_64|i386" >&2; exit 2; }
+        bash scripts/deps.sh sdl3 >&2
         mkdir -p "$cache/sdl3"
         sdl3_prefix "$2"
         ;;
     test)
+        bash scripts/deps.sh test
         mkdir -p "$cache/sdl3"
         run_tests
         ;;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs every test: the default build, the sanitizer build, the program under
-# valgrind, the 32-bit build, the fuzzers, the static analysis, then every
-# benchmark once (they must build and run; their times are not judged).
+# valgrind, the 32-bit build, all of these again against SDL3, the fuzzers,
+# the static analysis, then every benchmark once (they must build and run;
+# their times are not judged).
 # Stops at the first failure with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -37,6 +38,9 @@ cmake --preset i386 "${werror[@]}" >/dev/null
 cmake --build --preset i386 -j "$jobs"
 ctest --preset i386 -j "$jobs"
 memcheck ./build/i386/zelkit-test
+
+step "against SDL3 (built once from Debian's source package, then cached): default, sanitizers and i386 builds, valgrind"
+bash scripts/sdl3.sh test
 
 # The four fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to

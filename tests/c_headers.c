@@ -7,6 +7,7 @@
 #include "zk_dirty_rect.h"
 #include "zk_pool.h"
 #include "zk_rect.h"
+#include "zk_sdl.h"
 #include "zk_string.h"
 #include "zk_test.h"
 

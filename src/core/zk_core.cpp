@@ -1,5 +1,5 @@
-#include "zk_config.h"
 #include "zk_core.h"
+#include "zk_config.h"
 
 #include ZK_SDL_HEADER
 

@@ -127,15 +127,15 @@ static inline int ZK_Rect_ClipToWindow(ZK_Rect *result, const ZK_Rect *rect, SDL
 {
     int w = 0;
     int h = 0;
-    if (result == NULL) {
+    if (!result) {
         ZK_SetError("Failed '%s'.", "result != NULL");
         return 0;
     }
-    if (rect == NULL) {
+    if (!rect) {
         ZK_SetError("Failed '%s'.", "rect != NULL");
         return 0;
     }
-    if (window == NULL) {
+    if (!window) {
         ZK_SetError("Failed '%s'.", "window != NULL");
         return 0;
     }
@@ -166,11 +166,11 @@ static inline int ZK_DirtyRect_UpdateWindowSurface(const ZK_DirtyRect *self, SDL
 {
     SDL_Rect rects[ZK_DIRTYRECT_MAX];
     int count = 0;
-    if (self == NULL) {
+    if (!self) {
         ZK_SetError("Failed '%s'.", "self != NULL");
         return -1;
     }
-    if (window == NULL) {
+    if (!window) {
         ZK_SetError("Failed '%s'.", "window != NULL");
         return -1;
     }
