@@ -98,10 +98,11 @@ memcheck() {
 run_tests() {
     local werror=() x86_64 i386
     [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
-    local start=$SECONDS
+    local start=$EPOCHREALTIME
     x86_64=$(sdl3_prefix x86_64)
     i386=$(sdl3_prefix i386)
-    echo "SDL3 step: $((SECONDS - start)) s"
+    awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN { printf "SDL3 for both architectures: %.1f s\n", end - start }'
+
 
     local preset prefix
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
