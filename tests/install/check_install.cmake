@@ -95,16 +95,8 @@ endforeach()
 if(NOT found_include)
     message(FATAL_ERROR "pkg-config does not point into the install: ${pc_flags}")
 endif()
-# A shared SDL outside the loader's paths is found at run time through an
-# rpath to each library directory pkg-config names.
-set(rpaths)
-foreach(flag IN LISTS pc_flags)
-    if(flag MATCHES "^-L(.*)")
-        list(APPEND rpaths -Wl,-rpath,${CMAKE_MATCH_1})
-    endif()
-endforeach()
 run("compile cxx_consumer" ${CXX_COMPILER} -std=c++17 -Wall -Wextra -Wpedantic -Werror
-    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags} ${rpaths})
+    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags})
 run("run cxx_consumer" ${WORK_DIR}/cxx_consumer)
 message(STATUS "cxx_consumer: ${run_output}")
 
