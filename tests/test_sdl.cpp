@@ -86,15 +86,9 @@ std::string Show(const ZK_Rect &r)
 
 class SdlGlue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_TRUE(StartVideo()) << SDL_GetError();
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(StartVideo()) << SDL_GetError(); }
 
-    static void TearDownTestSuite()
-    {
-        SDL_Quit();
-    }
+    static void TearDownTestSuite() { SDL_Quit(); }
 
     void SetUp() override
     {
@@ -103,16 +97,10 @@ protected:
         Presented().clear();
     }
 
-    void TearDown() override
-    {
-        SDL_DestroyWindow(window_);
-    }
+    void TearDown() override { SDL_DestroyWindow(window_); }
 
     // A window whose surface has been fetched, as presenting needs.
-    void FetchSurface()
-    {
-        ASSERT_NE(SDL_GetWindowSurface(window_), nullptr) << SDL_GetError();
-    }
+    void FetchSurface() { ASSERT_NE(SDL_GetWindowSurface(window_), nullptr) << SDL_GetError(); }
 
     SDL_Window *window_ = nullptr;
 };
@@ -184,9 +172,9 @@ TEST_F(SdlGlue, ClipToWindowRefusesANullArgumentAndAddsNothing)
     };
     for (const Case &c : cases) {
         ZK_Rect result = {7, 7, 7, 7};
-        EXPECT_EQ(ZK_Rect_ClipToWindow(c.result ? &result : nullptr, c.rect ? &rect : nullptr,
-                                       c.window ? window_ : nullptr),
-                  0);
+        EXPECT_EQ(
+            ZK_Rect_ClipToWindow(c.result ? &result : nullptr, c.rect ? &rect : nullptr, c.window ? window_ : nullptr),
+            0);
         EXPECT_STREQ(ZK_GetError(), c.message);
         EXPECT_TRUE(Same(result, ZK_Rect{7, 7, 7, 7})) << c.message;
     }
