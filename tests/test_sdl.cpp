@@ -82,20 +82,27 @@ std::string Show(const ZK_Rect &r)
            std::to_string(r.h) + "}";
 }
 
+// Each test starts the video subsystem and a window and stops both, so the
+// subsystem's count is back at zero between tests.
 class SdlGlue : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(StartVideo()) << SDL_GetError(); }
-
     static void TearDownTestSuite() { SDL_Quit(); }
 
     void SetUp() override
     {
+        ASSERT_TRUE(StartVideo()) << SDL_GetError();
         window_ = MakeWindow(kWidth, kHeight);
         ASSERT_NE(window_, nullptr) << SDL_GetError();
         Presented().clear();
     }
 
-    void TearDown() override { SDL_DestroyWindow(window_); }
+    void TearDown() override
+    {
+        if (window_ != nullptr) {
+            SDL_DestroyWindow(window_);
+        }
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
 
     // A window whose surface has been fetched, as presenting needs.
     void FetchSurface() { ASSERT_NE(SDL_GetWindowSurface(window_), nullptr) << SDL_GetError(); }
@@ -176,6 +183,27 @@ TEST_F(SdlGlue, ClipToWindowRefusesANullArgumentAndAddsNothing)
         EXPECT_STREQ(ZK_GetError(), c.message);
         EXPECT_TRUE(Same(result, ZK_Rect{7, 7, 7, 7})) << c.message;
     }
+}
+
+// With the video subsystem shut down, SDL gives no window's size: SDL
+// answers that before it looks at the window, so the one just destroyed
+// with the subsystem is a safe argument.
+TEST_F(SdlGlue, ClipToWindowPassesSdlsMessageOnWhenSdlCannotGiveTheSize)
+{
+    SDL_Window *gone = window_;
+    window_ = nullptr;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0U);
+
+    const ZK_Rect rect = {1, 1, 5, 5};
+    ZK_Rect result = {7, 7, 7, 7};
+    EXPECT_EQ(ZK_Rect_ClipToWindow(&result, &rect, gone), 0);
+    const std::string sdl_message = SDL_GetError();
+    EXPECT_FALSE(sdl_message.empty());
+    EXPECT_EQ(ZK_GetError(), "ZK_Rect_ClipToWindow: " + sdl_message);
+    EXPECT_TRUE(Same(result, ZK_Rect{7, 7, 7, 7})) << Show(result);
+
+    ASSERT_TRUE(StartVideo()) << SDL_GetError(); // for TearDown's SDL_QuitSubSystem
 }
 
 // Lists of 1, of several and of 32 rectangles, the largest a list holds, far
