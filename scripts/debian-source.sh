@@ -105,7 +105,6 @@ apt_options=(
     # home that apt's own download user cannot enter still works.
     -o "APT::Sandbox::User=$(id -un)"
     -o "Acquire::Languages=none"
-    -o "Acquire::IndexTargets::deb::Packages::DefaultEnabled=false"
 )
 
 exec 9>"$aptdir/lock.zelkit"
