@@ -32,112 +32,30 @@
 #include <stdlib.h>
 #include <string.h>
 
-/* The SDL calls whose names or shapes differ between SDL 2 and SDL 3.  Each
- * status is 0 on success and -1 on failure, with SDL's message set. */
+/* The SDL calls whose names or shapes differ between SDL 2 and SDL 3, all
+ * here.  CALL_OK turns either's status (SDL 3's true, SDL 2's 0) into a
+ * truth value. */
 #if SDL_MAJOR_VERSION >= 3
 #include <SDL3/SDL_main.h>
-
-static int init_video(void)
-{
-    return SDL_Init(SDL_INIT_VIDEO) ? 0 : -1;
-}
-
-static SDL_Window *create_window(const char *title, int w, int h)
-{
-    return SDL_CreateWindow(title, w, h, 0);
-}
-
-static SDL_Surface *create_surface_like(const SDL_Surface *surface)
-{
-    return SDL_CreateSurface(surface->w, surface->h, surface->format);
-}
-
-static void destroy_surface(SDL_Surface *surface)
-{
-    SDL_DestroySurface(surface);
-}
-
-static int bytes_per_pixel(const SDL_Surface *surface)
-{
-    return SDL_BYTESPERPIXEL(surface->format);
-}
-
-static Uint32 map_rgb(SDL_Surface *surface, Uint8 r, Uint8 g, Uint8 b)
-{
-    return SDL_MapSurfaceRGB(surface, r, g, b);
-}
-
-/* A null area fills the whole surface. */
-static void fill_rect(SDL_Surface *surface, const SDL_Rect *area, Uint32 colour)
-{
-    SDL_FillSurfaceRect(surface, area, colour);
-}
-
-static int update_window(SDL_Window *window)
-{
-    return SDL_UpdateWindowSurface(window) ? 0 : -1;
-}
-
-static int save_bmp(SDL_Surface *surface, const char *path)
-{
-    return SDL_SaveBMP(surface, path) ? 0 : -1;
-}
-
-static int ends_the_program(const SDL_Event *event)
-{
-    return event->type == SDL_EVENT_QUIT || (event->type == SDL_EVENT_KEY_DOWN && event->key.key == SDLK_ESCAPE);
-}
+#define CALL_OK(status) (status)
+#define CREATE_WINDOW(title, w, h) SDL_CreateWindow(title, w, h, 0)
+#define CREATE_SURFACE_LIKE(s) SDL_CreateSurface((s)->w, (s)->h, (s)->format)
+#define DESTROY_SURFACE(s) SDL_DestroySurface(s)
+#define BYTES_PER_PIXEL(s) SDL_BYTESPERPIXEL((s)->format)
+#define MAP_RGB(s, r, g, b) SDL_MapSurfaceRGB(s, r, g, b)
+#define FILL_RECT(s, area, colour) SDL_FillSurfaceRect(s, area, colour)
+#define IS_QUIT(e) ((e)->type == SDL_EVENT_QUIT)
+#define IS_ESCAPE(e) ((e)->type == SDL_EVENT_KEY_DOWN && (e)->key.key == SDLK_ESCAPE)
 #else
-static int init_video(void)
-{
-    return SDL_Init(SDL_INIT_VIDEO) == 0 ? 0 : -1;
-}
-
-static SDL_Window *create_window(const char *title, int w, int h)
-{
-    return SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
-}
-
-static SDL_Surface *create_surface_like(const SDL_Surface *surface)
-{
-    return SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, surface->format->format);
-}
-
-static void destroy_surface(SDL_Surface *surface)
-{
-    SDL_FreeSurface(surface);
-}
-
-static int bytes_per_pixel(const SDL_Surface *surface)
-{
-    return surface->format->BytesPerPixel;
-}
-
-static Uint32 map_rgb(SDL_Surface *surface, Uint8 r, Uint8 g, Uint8 b)
-{
-    return SDL_MapRGB(surface->format, r, g, b);
-}
-
-/* A null area fills the whole surface. */
-static void fill_rect(SDL_Surface *surface, const SDL_Rect *area, Uint32 colour)
-{
-    SDL_FillRect(surface, area, colour);
-}
-
-static int update_window(SDL_Window *window)
-{
-    return SDL_UpdateWindowSurface(window) == 0 ? 0 : -1;
-}
-
-static int save_bmp(SDL_Surface *surface, const char *path)
-{
-    return SDL_SaveBMP(surface, path) == 0 ? 0 : -1;
-}
-
-static int ends_the_program(const SDL_Event *event)
-{
-    return event->type == SDL_QUIT || (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE);
-}
+#define CALL_OK(status) ((status) == 0)
+#define CREATE_WINDOW(title, w, h) SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0)
+#define CREATE_SURFACE_LIKE(s) SDL_CreateRGBSurfaceWithFormat(0, (s)->w, (s)->h, 32, (s)->format->format)
+#define DESTROY_SURFACE(s) SDL_FreeSurface(s)
+#define BYTES_PER_PIXEL(s) ((s)->format->BytesPerPixel)
+#define MAP_RGB(s, r, g, b) SDL_MapRGB((s)->format, r, g, b)
+#define FILL_RECT(s, area, colour) SDL_FillRect(s, area, colour)
+#define IS_QUIT(e) ((e)->type == SDL_QUIT)
+#define IS_ESCAPE(e) ((e)->type == SDL_KEYDOWN && (e)->key.keysym.sym == SDLK_ESCAPE)
 #endif
 
 enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8 };
@@ -275,7 +193,7 @@ static ZK_Rect sprite_box(const Sprite *s)
 
 static void paint_background(SDL_Surface *surface, const SDL_Rect *area)
 {
-    fill_rect(surface, area, map_rgb(surface, 24, 28, 40));
+    FILL_RECT(surface, area, MAP_RGB(surface, 24, 28, 40));
 }
 
 static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
@@ -285,8 +203,8 @@ static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
         const int inset = s->size / 4;
         SDL_Rect outer = {s->x, s->y, s->size, s->size};
         SDL_Rect inner = {s->x + inset, s->y + inset, s->size - 2 * inset, s->size - 2 * inset};
-        fill_rect(surface, &outer, map_rgb(surface, s->r, s->g, s->b));
-        fill_rect(surface, &inner, map_rgb(surface, s->r / 2, s->g / 2, s->b / 2));
+        FILL_RECT(surface, &outer, MAP_RGB(surface, s->r, s->g, s->b));
+        FILL_RECT(surface, &inner, MAP_RGB(surface, s->r / 2, s->g / 2, s->b / 2));
     }
 }
 
@@ -300,7 +218,7 @@ static void outline(SDL_Surface *surface, const SDL_Rect *box, int thickness, Ui
         {box->x + box->w - thickness, box->y, thickness, box->h},
     };
     for (int i = 0; i < 4; ++i) {
-        fill_rect(surface, &edges[i], colour);
+        FILL_RECT(surface, &edges[i], colour);
     }
 }
 
@@ -316,16 +234,16 @@ static int save_annotated(SDL_Surface *screen, const ZK_Rect *damage, int damage
     }
     for (int i = 0; i < damage_count; ++i) {
         SDL_Rect box = ZK_Rect_ToSDL(damage[i]);
-        outline(shot, &box, 1, map_rgb(shot, 150, 155, 175));
+        outline(shot, &box, 1, MAP_RGB(shot, 150, 155, 175));
     }
     for (int i = 0; i < presented_count; ++i) {
-        outline(shot, &presented[i], 3, map_rgb(shot, 255, 214, 0));
+        outline(shot, &presented[i], 3, MAP_RGB(shot, 255, 214, 0));
     }
-    int status = save_bmp(shot, path);
+    int status = CALL_OK(SDL_SaveBMP(shot, path)) ? 0 : -1;
     if (status != 0) {
         report_sdl("SDL_SaveBMP");
     }
-    destroy_surface(shot);
+    DESTROY_SURFACE(shot);
     return status;
 }
 
@@ -342,7 +260,7 @@ static int inside_any(const SDL_Rect *rects, int count, int x, int y)
 
 static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 {
-    const size_t row = (size_t)from->w * (size_t)bytes_per_pixel(from);
+    const size_t row = (size_t)from->w * (size_t)BYTES_PER_PIXEL(from);
     for (int y = 0; y < from->h; ++y) {
         memcpy((Uint8 *)to->pixels + (size_t)y * to->pitch, (const Uint8 *)from->pixels + (size_t)y * from->pitch, row);
     }
@@ -350,8 +268,8 @@ static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 
 static int checker_open(Checker *checker, const SDL_Surface *screen)
 {
-    checker->previous = create_surface_like(screen);
-    checker->reference = create_surface_like(screen);
+    checker->previous = CREATE_SURFACE_LIKE(screen);
+    checker->reference = CREATE_SURFACE_LIKE(screen);
     if (checker->previous == NULL || checker->reference == NULL) {
         report_sdl("creating a surface");
         return -1;
@@ -362,8 +280,8 @@ static int checker_open(Checker *checker, const SDL_Surface *screen)
 
 static void checker_close(Checker *checker)
 {
-    destroy_surface(checker->previous);
-    destroy_surface(checker->reference);
+    DESTROY_SURFACE(checker->previous);
+    DESTROY_SURFACE(checker->reference);
 }
 
 /*
@@ -376,7 +294,7 @@ static int checker_frame(Checker *checker, const SDL_Surface *screen, const Spri
 {
     paint_background(checker->reference, NULL);
     paint_sprites(checker->reference, sprites);
-    const int bytes = bytes_per_pixel(screen);
+    const int bytes = BYTES_PER_PIXEL(screen);
     for (int y = 0; y < screen->h; ++y) {
         const Uint8 *now = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
         const Uint8 *before = (const Uint8 *)checker->previous->pixels + (size_t)y * checker->previous->pitch;
@@ -417,11 +335,11 @@ int main(int argc, char *argv[])
     /* The driver's own framebuffer, not a texture behind a renderer: only
      * then does presenting a few rectangles send just those rectangles. */
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    if (init_video() != 0) {
+    if (!CALL_OK(SDL_Init(SDL_INIT_VIDEO))) {
         report_sdl("SDL_Init");
         goto done;
     }
-    window = create_window("zelkit sprites", WIDTH, HEIGHT);
+    window = CREATE_WINDOW("zelkit sprites", WIDTH, HEIGHT);
     if (window == NULL) {
         report_sdl("SDL_CreateWindow");
         goto done;
@@ -436,7 +354,7 @@ int main(int argc, char *argv[])
     make_sprites(sprites);
     paint_background(screen, NULL);
     paint_sprites(screen, sprites);
-    if (update_window(window) != 0) {
+    if (!CALL_OK(SDL_UpdateWindowSurface(window))) {
         report_sdl("SDL_UpdateWindowSurface");
         goto done;
     }
@@ -453,7 +371,7 @@ int main(int argc, char *argv[])
     while (running && (options.frames == 0 || frame < options.frames)) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (ends_the_program(&event)) {
+            if (IS_QUIT(&event) || IS_ESCAPE(&event)) {
                 running = 0;
             }
         }
