@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
+#include <cwchar>
+#include <functional>
 #include <string>
 
 namespace {
@@ -54,6 +57,65 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
     ZK_SetError("%s%c", "a\nb\n", '\0');
     EXPECT_STREQ(ZK_GetError(), "a\nb");
 }
+
+TEST(ClearError, EmptiesTheBufferUntilTheNextMessage)
+{
+    ZK_SetError("Failed '%s'.", "self != NULL");
+    ZK_ClearError();
+    EXPECT_STREQ(ZK_GetError(), "");
+    EXPECT_EQ(ZK_GetError(), zk_last_error);
+    ZK_SetError("next");
+    EXPECT_EQ(LastError(), "next");
+}
+
+// The C runtime's vsnprintf failing part-way: a wide text that the "C"
+// locale cannot convert.  What it wrote before the failing conversion is
+// kept; when that is nothing, the format stands in.  Either way the message
+// before is replaced.
+struct FormatErrorCase {
+    const char *name;
+    std::function<void()> set;
+    const char *stored;
+};
+
+void PrintTo(const FormatErrorCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetErrorFormatError : public testing::TestWithParam<FormatErrorCase> {
+protected:
+    void SetUp() override
+    {
+        // The process starts in the "C" locale; make sure of it here.
+        saved_ = std::setlocale(LC_ALL, nullptr);
+        std::setlocale(LC_ALL, "C");
+    }
+    void TearDown() override { std::setlocale(LC_ALL, saved_.c_str()); }
+
+    std::string saved_;
+};
+
+TEST_P(SetErrorFormatError, KeepsWhatWasWrittenOrTheFormat)
+{
+    const FormatErrorCase &c = GetParam();
+    char probe[8];
+    ASSERT_LT(std::snprintf(probe, sizeof probe, "%ls", L"\u00e9"), 0) << "this runtime converts it";
+    ZK_SetError("the message before");
+    c.set();
+    EXPECT_EQ(LastError(), c.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetErrorFormatError,
+    testing::Values(FormatErrorCase{"TextBeforeAWideString", [] { ZK_SetError("abc%ls def", L"h\u00e9llo"); }, "abc"},
+                    FormatErrorCase{"TextBeforeAWideCharacter",
+                                    [] { ZK_SetError("%d: %lc", 42, static_cast<wint_t>(0xe9)); }, "42: "},
+                    FormatErrorCase{"TrimmedLikeAnyText", [] { ZK_SetError("abc\r\n%ls", L"\u00e9"); }, "abc"},
+                    FormatErrorCase{"NothingWrittenStoresTheFormat", [] { ZK_SetError("%ls", L"\u00e9"); }, "%ls"},
+                    FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
+                                    "\n%ls"}),
+    [](const testing::TestParamInfo<FormatErrorCase> &info) { return std::string(info.param.name); });
 
 struct LengthCase {
     const char *name;
@@ -225,6 +287,64 @@ TEST_F(Quit, NoHandleOrNoReleaseEntryStillFreesTheRecord)
         EXPECT_EQ(zk_resource_count, 0);
         EXPECT_EQ(zk_shared_resource, nullptr);
     }
+}
+
+// release may shut the library down itself, or install the next resource:
+// the record it belongs to was forgotten before it was called.
+class QuitFromRelease : public Quit {
+protected:
+    static int CallQuit(void *handle)
+    {
+        Release(handle);
+        if (++reentered == 1) {
+            ZK_Quit();
+        }
+        return 0;
+    }
+
+    static int InstallNext(void *handle)
+    {
+        Release(handle);
+        next->ref_count = 1;
+        zk_shared_resource = next;
+        zk_shared_resource_aux = 7;
+        return 0;
+    }
+
+    static int reentered;
+    static ZK_Resource *next;
+};
+
+int QuitFromRelease::reentered;
+ZK_Resource *QuitFromRelease::next;
+
+TEST_F(QuitFromRelease, QuitAgainFindsNoResource)
+{
+    reentered = 0;
+    const ZK_ResourceOps ops{nullptr, CallQuit};
+    alloc_hook::Scope hook;
+    Install(handle_, &ops, 1);
+    ZK_Quit();
+    EXPECT_EQ(sdl_hook::Events(), (std::vector<std::string>{"release 4660", "SDL_Quit", "SDL_Quit"}));
+    EXPECT_EQ(reentered, 1);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_EQ(zk_resource_count, 0);
+    EXPECT_EQ(zk_shared_resource, nullptr);
+}
+
+TEST_F(QuitFromRelease, AResourceInstalledByReleaseStaysInstalled)
+{
+    ZK_Resource installed{};
+    next = &installed;
+    const ZK_ResourceOps ops{nullptr, InstallNext};
+    alloc_hook::Scope hook;
+    Install(handle_, &ops, 1);
+    ZK_Quit();
+    EXPECT_EQ(sdl_hook::Events(), (std::vector<std::string>{"release 4660", "SDL_Quit"}));
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_EQ(zk_shared_resource, &installed);
+    EXPECT_EQ(zk_shared_resource_aux, 7u);
+    EXPECT_EQ(installed.ref_count, 1);
 }
 
 TEST_F(Quit, ASecondCallOnlyCallsSdlQuitAgain)

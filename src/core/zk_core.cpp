@@ -27,6 +27,15 @@ size_t WithoutLineEnds(const char *text, size_t length)
     return length;
 }
 
+// Stores length bytes of text, less the line ends at their end, as the last
+// error.  memmove, because the text may lie in zk_last_error itself.
+void StoreText(const char *text, size_t length)
+{
+    length = WithoutLineEnds(text, length);
+    std::memmove(zk_last_error, text, length);
+    zk_last_error[length] = '\0';
+}
+
 // Appends length bytes of text to the length bytes already in buffer, when
 // the whole fits kMaxText; returns false, appending nothing, otherwise.
 inline bool Append(char *buffer, size_t *length, const char *text, size_t text_length)
@@ -85,13 +94,10 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
 void ZK_SetError(const char *format, ...)
 {
     // A text without conversions that fits goes straight in, as vsnprintf
-    // would have copied it: every fixed message is such a text.  memmove,
-    // because the format may lie in zk_last_error itself.
+    // would have copied it: every fixed message is such a text.
     const size_t run = std::strcspn(format, "%");
     if (run <= kMaxText && format[run] == '\0') {
-        const size_t length = WithoutLineEnds(format, run);
-        std::memmove(zk_last_error, format, length);
-        zk_last_error[length] = '\0';
+        StoreText(format, run);
         return;
     }
 
@@ -107,15 +113,38 @@ void ZK_SetError(const char *format, ...)
         va_start(args, format);
         const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
         va_end(args);
-        // The stored text is what lies before the terminator: at most
-        // capacity - 1 bytes, and shorter than the output when a %c of 0
-        // put a zero byte inside it.  The line ends to remove are the ones
-        // at the end of that text.
-        length = needed > 0 ? std::strlen(buffer) : 0;
+        if (needed < 0) {
+            // The runtime reported an error, or (an old MS CRT) a cut text.
+            // What the buffer then holds is not defined by C, so the call is
+            // made again into a zeroed buffer: it writes the same bytes, and
+            // what it wrote before stopping reads as one terminated text.
+            std::memset(buffer, 0, sizeof buffer);
+            va_start(args, format);
+            std::vsnprintf(buffer, sizeof buffer, format, args);
+            va_end(args);
+        }
+        // A filled last byte is a text cut at the capacity, whatever the
+        // runtime returned; a runtime that does not terminate a cut text
+        // leaves it unterminated.
+        const bool cut = buffer[kMaxText] != '\0';
+        buffer[kMaxText] = '\0';
+        // The stored text is what lies before the terminator: shorter than
+        // the output when a %c of 0 put a zero byte inside it.  The line ends
+        // to remove are the ones at the end of that text.
+        length = std::strlen(buffer);
+        if (needed < 0 && !cut && WithoutLineEnds(buffer, length) == 0) {
+            // A formatting error before any text: the format itself stands
+            // for the message, so an error never stores the empty text.
+            StoreText(format, strnlen(format, kMaxText));
+            return;
+        }
     }
-    length = WithoutLineEnds(buffer, length);
-    std::memcpy(zk_last_error, buffer, length);
-    zk_last_error[length] = '\0';
+    StoreText(buffer, length);
+}
+
+void ZK_ClearError(void)
+{
+    zk_last_error[0] = '\0';
 }
 
 const char *ZK_GetError(void)
@@ -127,6 +156,10 @@ void ZK_Quit(void)
 {
     ZK_Resource *resource = zk_shared_resource;
     if (resource != nullptr) {
+        // Forgotten before release is called: a release that calls ZK_Quit
+        // again finds no resource, and one it installs stays installed.
+        zk_shared_resource_aux = 0;
+        zk_shared_resource = nullptr;
         if (--resource->ref_count <= 0) {
             // ops is valid whenever handle is set; that is the installer's
             // promise, so it is read only then.
@@ -136,8 +169,6 @@ void ZK_Quit(void)
             std::free(resource);
             --zk_resource_count;
         }
-        zk_shared_resource_aux = 0;
-        zk_shared_resource = nullptr;
     }
     SDL_Quit();
 }

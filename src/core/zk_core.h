@@ -5,9 +5,9 @@
  * Every zelkit routine reports a refused argument or an exhausted heap the
  * same way: it stores a message here with ZK_SetError and returns its failure
  * value (null for a pointer, -1 for an int, 0 for a yes/no test).  Nothing in
- * the library prints, and nothing clears the buffer: a routine that succeeds
- * leaves the previous message in place.  Read the most recent message with
- * ZK_GetError.
+ * the library prints, and nothing in it clears the buffer: a routine that
+ * succeeds leaves the previous message in place.  Read the most recent
+ * message with ZK_GetError; empty the buffer with ZK_ClearError.
  *
  * Messages are narrow byte strings; the Japanese ones are Shift_JIS (code
  * page 932) and every length counts bytes.  A refused argument stores
@@ -55,8 +55,26 @@ extern char zk_last_error[ZK_ERROR_CAPACITY];
  * elsewhere stay.  Allocates nothing and cannot fail.  format must not be
  * null; the arguments are only read, and may point into zk_last_error
  * itself.
+ *
+ * When the C runtime's vsnprintf reports an error part-way (a wide string
+ * that the current locale cannot convert, a text longer than INT_MAX), the
+ * text it wrote before the error is kept, cut and trimmed the same way (glibc
+ * writes nothing of the failing conversion itself).  When that leaves
+ * nothing, the format itself is stored (its first 1023 bytes, trimmed), so a
+ * formatting error never leaves the buffer empty or undefined.  A runtime
+ * whose vsnprintf returns -1 for a cut text, or does not terminate one (the
+ * old MS CRT), stores the same first 1023 bytes as a C99 one.
  */
 void ZK_SetError(const char *format, ...) ZK_PRINTF_FORMAT(1, 2);
+
+/*
+ * Empties the last-error buffer, as SDL_ClearError does; cannot fail.  The
+ * library never calls it, so the buffer is empty afterwards until a routine
+ * fails.  Clear before a call whose failure value is also a valid result
+ * (ZK_Array_Get of a stored null), then an empty ZK_GetError() afterwards
+ * means it succeeded.
+ */
+void ZK_ClearError(void);
 
 /*
  * Returns the most recent message (the last-error buffer itself, never null;
@@ -109,6 +127,10 @@ extern int32_t zk_resource_count;
  * still runs.  The last error and the pool registry are left as they are.
  * With no shared resource it only calls SDL_Quit; calling it again does just
  * that.  Cannot fail: the result of release is ignored.
+ *
+ * The resource is forgotten (both globals cleared) before release is called,
+ * so release may call ZK_Quit again, which then finds no resource and only
+ * calls SDL_Quit, and a resource that release installs stays installed.
  */
 void ZK_Quit(void);
 

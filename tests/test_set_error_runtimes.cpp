@@ -1,0 +1,121 @@
+// ZK_SetError over C runtimes other than the one it runs on.  This binary is
+// linked with -Wl,--wrap=vsnprintf, so the library's vsnprintf calls come
+// here, and each case makes them behave as one runtime does at the edge the
+// library must hold: the old MS CRT's -1 for a cut text and its missing
+// terminator, a failure part-way that leaves the rest of the buffer as it
+// was, glibc's -1 for a text longer than INT_MAX (which glibc 2.36 takes
+// seconds to reach for real).  The bytes are the real runtime's output; only
+// what reaches the buffer and the result differ.
+#include "zk_core.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+enum class Runtime {
+    kC99,          // the real one
+    kMsCrt,        // -1 when the text does not fit; no terminator when cut or exactly full
+    kFailAfter,    // writes the first fail_after bytes and no terminator, leaving the
+                   // rest of the buffer as it was; returns -1
+    kGlibcOverflow // writes what fits with its terminator and returns -1
+};
+
+namespace {
+
+Runtime runtime = Runtime::kC99;
+size_t fail_after;
+int calls;
+
+} // namespace
+
+extern "C" {
+int __real_vsnprintf(char *buffer, size_t size, const char *format, va_list args);
+int __wrap_vsnprintf(char *buffer, size_t size, const char *format, va_list args);
+}
+
+extern "C" int __wrap_vsnprintf(char *buffer, size_t size, const char *format, va_list args)
+{
+    ++calls;
+    if (runtime == Runtime::kC99) {
+        return __real_vsnprintf(buffer, size, format, args);
+    }
+    va_list copy;
+    va_copy(copy, args);
+    const int length = __real_vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::vector<char> text(static_cast<size_t>(length) + 1);
+    __real_vsnprintf(text.data(), text.size(), format, args);
+    const auto whole = static_cast<size_t>(length);
+    switch (runtime) {
+    case Runtime::kMsCrt:
+        std::memcpy(buffer, text.data(), std::min(whole, size));
+        if (whole < size) {
+            buffer[whole] = '\0';
+            return length;
+        }
+        return whole == size ? length : -1;
+    case Runtime::kFailAfter:
+        std::memcpy(buffer, text.data(), std::min(fail_after, size));
+        return -1;
+    default:
+        std::memcpy(buffer, text.data(), std::min(whole, size - 1));
+        buffer[std::min(whole, size - 1)] = '\0';
+        return -1;
+    }
+}
+
+namespace {
+
+struct RuntimeCase {
+    const char *name;
+    Runtime runtime;
+    size_t fail_after;
+    std::string argument; // formatted as "%d:%s" with 7
+    std::string stored;
+};
+
+void PrintTo(const RuntimeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetErrorRuntime : public testing::TestWithParam<RuntimeCase> {
+protected:
+    void TearDown() override { runtime = Runtime::kC99; }
+};
+
+TEST_P(SetErrorRuntime, StoresWhatAC99RuntimeWouldOrWhatWasWritten)
+{
+    const RuntimeCase &c = GetParam();
+    ZK_SetError("the message before");
+    runtime = c.runtime;
+    fail_after = c.fail_after;
+    calls = 0;
+    ZK_SetError("%d:%s", 7, c.argument.c_str());
+    runtime = Runtime::kC99;
+    EXPECT_GT(calls, 0) << "the library's vsnprintf was not reached";
+    EXPECT_EQ(std::string(ZK_GetError()), c.stored);
+}
+
+const std::string kLong(5000, 'a');
+const std::string kFits(1021, 'b'); // "7:" and these make 1023 bytes
+const std::string kFull(1022, 'c'); // 1024 bytes: one too many
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetErrorRuntime,
+    testing::Values(RuntimeCase{"C99Cut", Runtime::kC99, 0, kLong, "7:" + kLong.substr(0, 1021)},
+                    RuntimeCase{"MsCrtCut", Runtime::kMsCrt, 0, kLong, "7:" + kLong.substr(0, 1021)},
+                    RuntimeCase{"MsCrtExactlyFull", Runtime::kMsCrt, 0, kFull, "7:" + kFull.substr(0, 1021)},
+                    RuntimeCase{"MsCrtFits", Runtime::kMsCrt, 0, kFits, "7:" + kFits},
+                    RuntimeCase{"MsCrtCutKeepsTheLineEndRule", Runtime::kMsCrt, 0, kFits + "\r\nrest", "7:" + kFits},
+                    RuntimeCase{"FailurePartWay", Runtime::kFailAfter, 5, "text", "7:tex"},
+                    RuntimeCase{"FailureAfterLineEnds", Runtime::kFailAfter, 5, "ab\r\n", "7:ab"},
+                    RuntimeCase{"FailureBeforeAnyText", Runtime::kFailAfter, 0, "text", "%d:%s"},
+                    RuntimeCase{"LongerThanIntMax", Runtime::kGlibcOverflow, 0, kLong, "7:" + kLong.substr(0, 1021)}),
+    [](const testing::TestParamInfo<RuntimeCase> &info) { return std::string(info.param.name); });
+
+} // namespace
