@@ -2,6 +2,7 @@
 
 #include "zk_pool.h"
 #include "zk_private.h"
+#include "zk_string_private.h"
 
 #include <climits>
 #include <cstdlib>
@@ -28,13 +29,13 @@ void *HeapAlloc(size_t size)
     return block;
 }
 
-} // namespace
-
-ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity)
+// The record and count cell of a string holding data, from the pools when
+// pooled, from the heap otherwise.
+ZK_String *MakeString(char *data, int length, int capacity, bool pooled)
 {
     ZK_String *self;
     int *count_cell;
-    if (zk_pool_registry != nullptr) {
+    if (pooled) {
         // The pools store their own message when they give nothing.
         self = static_cast<ZK_String *>(ZK_Pool_Alloc(sizeof(ZK_String)));
         if (self == nullptr) {
@@ -61,7 +62,8 @@ ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity)
     return self;
 }
 
-ZK_String *ZK_String_Create(const char *text)
+// ZK_String_Create's work, with the record from the pools or the heap.
+ZK_String *CopyString(const char *text, bool pooled)
 {
     const size_t length = text != nullptr ? std::strlen(text) : 0;
     // The length is kept in an int; a longer text cannot be held.
@@ -79,12 +81,29 @@ ZK_String *ZK_String_Create(const char *text)
         // The terminator is not copied: ZK_String_CStr writes it on demand.
         std::memcpy(buffer, text, length);
     }
-    ZK_String *self = ZK_String_CreateFromBuffer(buffer, static_cast<int>(length), static_cast<int>(length) + 1);
+    ZK_String *self = MakeString(buffer, static_cast<int>(length), static_cast<int>(length) + 1, pooled);
     if (self == nullptr) {
         std::free(buffer);
         return nullptr;
     }
     return self;
+}
+
+} // namespace
+
+ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity)
+{
+    return MakeString(data, length, capacity, zk_pool_registry != nullptr);
+}
+
+ZK_String *ZK_String_Create(const char *text)
+{
+    return CopyString(text, zk_pool_registry != nullptr);
+}
+
+ZK_String *ZK_String_CreateOnHeap(const char *text)
+{
+    return CopyString(text, false);
 }
 
 char *ZK_String_CStr(ZK_String *self)

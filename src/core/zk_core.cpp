@@ -1,6 +1,8 @@
 #include "zk_core.h"
 #include "zk_config.h"
 
+#include "zk_private.h"
+
 #include ZK_SDL_HEADER
 
 #include <cstdarg>
@@ -91,6 +93,30 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
 
 } // namespace
 
+size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_list args, bool *failed)
+{
+    va_list first;
+    va_copy(first, args);
+    const int needed = std::vsnprintf(buffer, capacity, format, first);
+    va_end(first);
+    if (needed < 0) {
+        // The runtime reported an error, or (an old MS CRT) a cut text.
+        // What the buffer then holds is not defined by C, so the call is
+        // made again into a zeroed buffer: it writes the same bytes, and
+        // what it wrote before stopping reads as one terminated text.
+        std::memset(buffer, 0, capacity);
+        std::vsnprintf(buffer, capacity, format, args);
+    }
+    // A filled last byte is a text cut at the capacity, whatever the runtime
+    // returned: a runtime that does not terminate a cut text leaves it so.
+    const bool cut = buffer[capacity - 1] != '\0';
+    buffer[capacity - 1] = '\0';
+    *failed = needed < 0 && !cut;
+    // What lies before the terminator: shorter than the output when a %c of
+    // 0 put a zero byte inside it.
+    return std::strlen(buffer);
+}
+
 void ZK_SetError(const char *format, ...)
 {
     // A text without conversions that fits goes straight in, as vsnprintf
@@ -111,28 +137,10 @@ void ZK_SetError(const char *format, ...)
     va_end(args);
     if (!plain) {
         va_start(args, format);
-        const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
+        bool failed = false;
+        length = ZK_FormatBounded(buffer, sizeof buffer, format, args, &failed);
         va_end(args);
-        if (needed < 0) {
-            // The runtime reported an error, or (an old MS CRT) a cut text.
-            // What the buffer then holds is not defined by C, so the call is
-            // made again into a zeroed buffer: it writes the same bytes, and
-            // what it wrote before stopping reads as one terminated text.
-            std::memset(buffer, 0, sizeof buffer);
-            va_start(args, format);
-            std::vsnprintf(buffer, sizeof buffer, format, args);
-            va_end(args);
-        }
-        // A filled last byte is a text cut at the capacity, whatever the
-        // runtime returned; a runtime that does not terminate a cut text
-        // leaves it unterminated.
-        const bool cut = buffer[kMaxText] != '\0';
-        buffer[kMaxText] = '\0';
-        // The stored text is what lies before the terminator: shorter than
-        // the output when a %c of 0 put a zero byte inside it.  The line ends
-        // to remove are the ones at the end of that text.
-        length = std::strlen(buffer);
-        if (needed < 0 && !cut && WithoutLineEnds(buffer, length) == 0) {
+        if (failed && WithoutLineEnds(buffer, length) == 0) {
             // A formatting error before any text: the format itself stands
             // for the message, so an error never stores the empty text.
             StoreText(format, strnlen(format, kMaxText));

@@ -19,6 +19,22 @@
 #define ZK_NOINLINE
 #endif
 
+#ifdef __cplusplus
+#include <cstdarg>
+#include <cstddef>
+
+/*
+ * vsnprintf into buffer (capacity bytes, at least 1) with a result that does
+ * not depend on the C runtime: the buffer always holds a terminated text of
+ * at most capacity - 1 bytes, cut as C99 cuts it also where the runtime
+ * returns -1 for a cut text or leaves it unterminated (the old MS CRT).
+ * When the runtime reports an error before the text filled the buffer,
+ * *failed is set and the buffer holds what was written before the error.
+ * Returns the text's length up to its first zero byte.  args is consumed.
+ */
+size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_list args, bool *failed);
+#endif
+
 /* A refused argument: the condition's source text goes in place of %s. */
 #define ZK_MSG_FAILED_CHECK "Failed '%s'."
 

@@ -10,16 +10,32 @@
 extern "C" {
 #endif
 
+/* The status of a run whose report did not reach its stream. */
+#define TEST_MAIN_REPORT_LOST 1
+
 /*
  * Builds the suite "zelkit test" with the library's test cases, runs it on
  * standard output, destroys it and shuts the library down (ZK_Quit).
  * Returns 0 whatever the checks found, and -1, having written nothing and
  * shut nothing down, when the suite cannot be made.  argc and argv are not
  * read.
+ *
+ * A report that did not reach standard output (a write or the flush after
+ * the run failed: the output is full, closed, or a pipe whose reader has
+ * gone) is the program's failure, not a finding of the checks: the run goes
+ * on to the end, one line on standard error says so, and the status is
+ * TEST_MAIN_REPORT_LOST (1).  SIGPIPE is left as the process found it: at
+ * its default, writing to a closed pipe ends the program by that signal, as
+ * for any filter; when it is ignored, the status is 1.
  */
 int TestMain(int argc, char **argv);
 
-/* TestMain with the report written onto fp instead of standard output. */
+/*
+ * TestMain with the report written onto fp instead of standard output, and
+ * without the line on standard error: returns 0, -1, or
+ * TEST_MAIN_REPORT_LOST when a write or the flush of fp failed, or fp's
+ * error indicator was already set.
+ */
 int TestMain_RunOn(FILE *fp);
 
 #ifdef __cplusplus

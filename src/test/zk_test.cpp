@@ -1,6 +1,7 @@
 #include "zk_test.h"
 
 #include "zk_private.h"
+#include "zk_string_private.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -81,6 +82,10 @@ void TestSuite_Run(TestSuite *self, FILE *fp)
     // The size is taken again before every case: a case may add cases.
     for (int i = 0; i < ZK_Array_GetSize(self->cases); ++i) {
         auto *test = static_cast<TestCase *>(ZK_Array_Get(self->cases, i));
+        // The runner's own reference keeps the case and its result alive
+        // through its report, even when the case takes itself out of the
+        // list.
+        TestCase_Retain(test);
         std::fprintf(fp, "testing %s...\n", test->name != nullptr ? test->name : "(null)");
         TestResult *result = test->result;
         test->func(result);
@@ -89,6 +94,7 @@ void TestSuite_Run(TestSuite *self, FILE *fp)
         for (int k = 0; k < result->fail_count; ++k) {
             WriteFailure(fp, TestResult_GetFailure(result, k));
         }
+        TestCase_Release(test);
     }
     std::fprintf(fp, "\n");
     std::fprintf(fp, "    passed %d, failed %d.\n", passed, failed);
@@ -172,6 +178,20 @@ void TestResult_Destroy(TestResult *self)
     std::free(self);
 }
 
+// Stores fail as failure number index.  Failures counted before it without
+// a stored record get a null in their place first, so element i of the list
+// is always the i-th failure (or null), however many records went missing.
+// Returns false, having stored fail nowhere, when the list cannot grow.
+static bool StoreAtItsIndex(ZK_Array *array, int index, TestFailure *fail)
+{
+    while (ZK_Array_GetSize(array) < index) {
+        if (ZK_Array_Insert(array, ZK_Array_GetSize(array), nullptr) != 0) {
+            return false;
+        }
+    }
+    return ZK_Array_Insert(array, index, fail) == 0;
+}
+
 void TestResult_AddFailure(TestResult *self, TestFailure *fail)
 {
     ZK_CHECK_VOID(self != NULL);
@@ -180,7 +200,7 @@ void TestResult_AddFailure(TestResult *self, TestFailure *fail)
     if (array == nullptr) {
         ZK_SetError(ZK_MSG_FAILED_CHECK, "array != NULL");
         TestFailure_Destroy(fail);
-    } else if (ZK_Array_Insert(array, ZK_Array_GetSize(array), fail) != 0) {
+    } else if (!StoreAtItsIndex(array, self->fail_count, fail)) {
         TestFailure_Destroy(fail);
     }
     ++self->fail_count;
@@ -203,12 +223,12 @@ TestFailure *TestFailure_Create(const char *file, int line, const char *format, 
     char buffer[TEST_MESSAGE_MAX + 1];
     va_list args;
     va_start(args, format);
-    const int written = std::vsnprintf(buffer, sizeof buffer, format, args);
+    bool failed = false;
+    ZK_FormatBounded(buffer, sizeof buffer, format, args, &failed);
     va_end(args);
-    if (written < 0) {
-        buffer[0] = '\0';
-    }
-    self->message = ZK_String_Create(buffer);
+    // From the heap even while a registry is installed: a test case may
+    // uninstall it, and the report reads the message after the case.
+    self->message = ZK_String_CreateOnHeap(buffer);
     self->file = file;
     self->line = line;
     return self;

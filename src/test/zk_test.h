@@ -94,7 +94,16 @@ int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func);
  * Results accumulate: a second run lists the first run's failures again and
  * its totals include the first run's counts.  A null self or fp writes
  * nothing and stores "Failed 'self != NULL'." or "Failed 'fp != NULL'.".
- * The stream is not flushed.
+ * The stream is not flushed, and a failed write is left in the stream's
+ * error indicator (ferror) for the caller, as TestMain does.
+ *
+ * The runner holds a reference on each case while it runs it and writes its
+ * failures, so a case may erase itself or other cases from the suite's list
+ * (it is freed once its report is written), and may add cases, which run in
+ * the same run.  The walk goes by index: a case that erases itself or an
+ * earlier case makes the next one be skipped in this run.  A case that
+ * destroys its whole suite is the caller's error, as is running a suite
+ * whose cases list another suite is destroying.
  */
 void TestSuite_Run(TestSuite *self, FILE *fp);
 
@@ -133,18 +142,23 @@ void TestResult_Destroy(TestResult *self);
 void TestResult_AddFailure(TestResult *self, TestFailure *fail);
 
 /*
- * Returns failure i, or null: for a null self ("Failed 'self != NULL'."),
- * for i outside 0..fail_count-1 ("Failed '0 <= i && i < self->fail_count'."),
- * or for a failure that was counted but could not be stored.  The failure
- * belongs to the result.
+ * Returns failure i, the i-th failed check, or null: for a null self
+ * ("Failed 'self != NULL'."), for i outside 0..fail_count-1
+ * ("Failed '0 <= i && i < self->fail_count'."), or for a failure that was
+ * counted but whose record could not be made or stored (the report shows it
+ * as a block of "(null)" in its own place).  A missing record never moves
+ * the ones after it.  The failure belongs to the result.
  */
 TestFailure *TestResult_GetFailure(TestResult *self, int i);
 
 /*
  * Makes a failure at file and line whose message is formatted by printf
- * rules, cut to TEST_MESSAGE_MAX bytes.  An empty message gives a string
- * with no text.  If the message string cannot be made, the failure keeps a
- * null message.  Returns null when the record cannot be had.
+ * rules, cut to TEST_MESSAGE_MAX bytes (on any C runtime); a formatting
+ * error keeps what was formatted before it.  An empty message gives a string
+ * with no text.  The message string is taken from the heap even while a pool
+ * registry is installed, so a case may install and uninstall one.  If the
+ * message string cannot be made, the failure keeps a null message.  Returns
+ * null when the record cannot be had.
  */
 TestFailure *TestFailure_Create(const char *file, int line, const char *format, ...) ZK_PRINTF_FORMAT(3, 4);
 
@@ -160,19 +174,63 @@ void TestFailure_Destroy(TestFailure *self);
  */
 int TestResult_Check(TestResult *self, int condition, const char *file, int line, const char *message);
 
+#ifdef __cplusplus
+}
+
+/* The check forms' helpers in C++; not for direct use.  Every value of int
+ * and of the narrower integer types goes unchanged; anything else as 1 or 0. */
+inline int TestCheck_Truth(int condition) { return condition; }
+inline int TestCheck_Truth(short condition) { return condition; }
+inline int TestCheck_Truth(unsigned short condition) { return condition; }
+inline int TestCheck_Truth(char condition) { return condition; }
+inline int TestCheck_Truth(signed char condition) { return condition; }
+inline int TestCheck_Truth(unsigned char condition) { return condition; }
+template <class T> inline int TestCheck_Truth(const T &condition)
+{
+    return condition ? 1 : 0;
+}
+template <size_t expected_size, size_t actual_size> inline size_t TestCheck_SameSize()
+{
+    static_assert(expected_size == actual_size, "TEST_CHECK_EQUAL: the operands differ in size");
+    return expected_size;
+}
+#define TEST_CHECK_TRUTH_(expr) TestCheck_Truth(expr)
+#define TEST_CHECK_SIZE_(expected, actual) TestCheck_SameSize<sizeof(expected), sizeof(actual)>()
+
+extern "C" {
+#else
+/* The same in C11: _Generic evaluates only the branch it selects. */
+#define TEST_CHECK_TRUTH_(expr)                                                                           \
+    _Generic((expr), int: (expr), short: (expr), unsigned short: (expr), char: (expr), signed char: (expr), \
+             unsigned char: (expr), default: (expr) ? 1 : 0)
+#define TEST_CHECK_SIZE_(expected, actual)                                                                    \
+    (sizeof(expected) + 0 * sizeof(struct {                                                                  \
+         _Static_assert(sizeof(expected) == sizeof(actual), "TEST_CHECK_EQUAL: the operands differ in size"); \
+         char test_check_unused;                                                                              \
+     }))
+#endif
+
 /*
- * Checks that expr (an integer condition) is non-zero; the message is
+ * Checks that expr is true as C's if (C++'s in C++) counts it: any scalar,
+ * of any width (a 64-bit flag test, a pointer, a double); evaluated once.
+ * A condition of type int, or of a narrower integer type, goes to
+ * TestResult_Check unchanged, so a holding check returns it (2 for 2); any
+ * other type goes as 1 or 0.  The message is
  * "Failed '<expr>'." with the expression's source text.
  */
-#define TEST_CHECK(result, expr) TestResult_Check((result), (expr), __FILE__, __LINE__, "Failed '" #expr "'.")
+#define TEST_CHECK(result, expr) \
+    TestResult_Check((result), TEST_CHECK_TRUTH_(expr), __FILE__, __LINE__, "Failed '" #expr "'.")
 
 /*
  * Checks that two values of the same type are equal byte for byte; both must
- * be lvalues.  The message is "Expected '<expected>', but got '<actual>'.".
+ * be lvalues.  Operands of different sizes do not compile ("TEST_CHECK_EQUAL:
+ * the operands differ in size"), in C and C++.  Padding bytes count: compare
+ * structures with padding field by field.  The message is
+ * "Expected '<expected>', but got '<actual>'.".
  */
-#define TEST_CHECK_EQUAL(result, expected, actual)                                                        \
-    TestResult_Check((result), memcmp(&(expected), &(actual), sizeof(expected)) == 0, __FILE__, __LINE__, \
-                     "Expected '" #expected "', but got '" #actual "'.")
+#define TEST_CHECK_EQUAL(result, expected, actual)                                                          \
+    TestResult_Check((result), memcmp(&(expected), &(actual), TEST_CHECK_SIZE_(expected, actual)) == 0,    \
+                     __FILE__, __LINE__, "Expected '" #expected "', but got '" #actual "'.")
 
 #ifdef __cplusplus
 }

@@ -1,0 +1,30 @@
+// TEST_CHECK and TEST_CHECK_EQUAL compiled as C.
+#include "check_forms.h"
+
+uint64_t check_forms_flags = (UINT64_C(1) << 40) | 1u;
+const char *check_forms_pointer = "text";
+const char *check_forms_null = NULL;
+unsigned char check_forms_byte = 0x80;
+
+int CheckFormsInC(TestResult *result, int row)
+{
+    switch (row) {
+#define CHECK_FORMS_ROW(name, condition, returned) \
+    case kCheckForms##name:                        \
+        return TEST_CHECK(result, condition);
+        CHECK_FORMS_CASES(CHECK_FORMS_ROW)
+#undef CHECK_FORMS_ROW
+    default:
+        return -1;
+    }
+}
+
+int CheckBit41InC(TestResult *result)
+{
+    return TEST_CHECK(result, check_forms_flags & (UINT64_C(1) << 41));
+}
+
+int CheckEqualInC(TestResult *result, int64_t expected, int64_t actual)
+{
+    return TEST_CHECK_EQUAL(result, expected, actual);
+}

@@ -1,0 +1,383 @@
+// The harness under careless and hostile test cases: cases that install and
+// uninstall a pool registry, take themselves out of their suite, lose
+// failure records to an exhausted heap; check forms on conditions wider than
+// int, in C and C++; a report stream that takes no writes.
+#include "check_forms.h"
+#include "test_main.h"
+#include "zk_pool.h"
+#include "zk_test.h"
+
+#include "alloc_hook.h"
+#include "sdl_hook.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What TestSuite_Run writes, read back from a temporary file.
+std::string ReportOf(TestSuite *suite)
+{
+    FILE *fp = std::tmpfile();
+    if (fp == nullptr) {
+        return "(no temporary file)";
+    }
+    TestSuite_Run(suite, fp);
+    std::rewind(fp);
+    std::string text;
+    char buffer[512];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, fp)) > 0) {
+        text.append(buffer, n);
+    }
+    std::fclose(fp);
+    return text;
+}
+
+std::string Block(const std::string &file, int line, const std::string &message)
+{
+    return "  Fail !!!\n    file:    " + file + "(" + std::to_string(line) + ")\n    message: " + message + "\n";
+}
+
+std::string Totals(int passed, int failed)
+{
+    return "\n    passed " + std::to_string(passed) + ", failed " + std::to_string(failed) + ".\n";
+}
+
+} // namespace
+
+// --- Check forms ------------------------------------------------------------
+
+namespace {
+
+int CheckFormsInCxx(TestResult *result, int row)
+{
+    switch (row) {
+#define CHECK_FORMS_ROW(name, condition, returned) \
+    case kCheckForms##name:                        \
+        return TEST_CHECK(result, condition);
+        CHECK_FORMS_CASES(CHECK_FORMS_ROW)
+#undef CHECK_FORMS_ROW
+    default:
+        return -1;
+    }
+}
+
+struct CheckFormsRow {
+    const char *name;
+    int returned;
+};
+
+const CheckFormsRow kCheckFormsRows[] = {
+#define CHECK_FORMS_ROW(name, condition, returned) {#name, returned},
+    CHECK_FORMS_CASES(CHECK_FORMS_ROW)
+#undef CHECK_FORMS_ROW
+};
+
+} // namespace
+
+// Any scalar counts as if would count it, whatever its width; an int (or
+// narrower) condition comes back unchanged.
+TEST(CheckForms, EveryScalarConditionCountsAsIfWouldCountIt)
+{
+    for (int row = 0; row < kCheckFormsCount; ++row) {
+        const CheckFormsRow &c = kCheckFormsRows[row];
+        for (const bool in_c : {true, false}) {
+            SCOPED_TRACE(testing::Message() << c.name << (in_c ? " in C" : " in C++"));
+            TestResult *result = TestResult_Create();
+            ASSERT_NE(result, nullptr);
+            const int returned = in_c ? CheckFormsInC(result, row) : CheckFormsInCxx(result, row);
+            EXPECT_EQ(returned, c.returned);
+            EXPECT_EQ(result->pass_count, c.returned != 0 ? 1 : 0);
+            EXPECT_EQ(result->fail_count, c.returned != 0 ? 0 : 1);
+            TestResult_Destroy(result);
+        }
+    }
+}
+
+TEST(CheckForms, AWideConditionKeepsItsTextInTheMessage)
+{
+    TestResult *result = TestResult_Create();
+    ASSERT_NE(result, nullptr);
+    EXPECT_EQ(CheckBit41InC(result), 0);
+    EXPECT_EQ(TEST_CHECK(result, check_forms_flags & (UINT64_C(1) << 41)), 0);
+    for (int i = 0; i < 2; ++i) {
+        TestFailure *fail = TestResult_GetFailure(result, i);
+        ASSERT_NE(fail, nullptr);
+        EXPECT_STREQ(ZK_String_CStr(fail->message), "Failed 'check_forms_flags & (UINT64_C(1) << 41)'.");
+    }
+    TestResult_Destroy(result);
+}
+
+TEST(CheckForms, CheckEqualInCComparesSameSizedOperands)
+{
+    TestResult *result = TestResult_Create();
+    ASSERT_NE(result, nullptr);
+    EXPECT_NE(CheckEqualInC(result, INT64_C(1) << 40, INT64_C(1) << 40), 0);
+    EXPECT_EQ(CheckEqualInC(result, INT64_C(1) << 40, 1), 0);
+    EXPECT_EQ(result->pass_count, 1);
+    EXPECT_EQ(result->fail_count, 1);
+    TestResult_Destroy(result);
+}
+
+// --- Cases beside the pools ---------------------------------------------------
+
+namespace {
+
+bool pools_untouched;
+
+// A registry installed and uninstalled around a failed check: the failure's
+// message must not come from it.
+void InstallFailUninstall(TestResult *result)
+{
+    ZK_PoolRegistry_Install();
+    TestResult_Check(result, 0, "pools.c", 3, "while installed");
+    pools_untouched = zk_pool_registry != nullptr && zk_pool_registry->pools == nullptr;
+    ZK_PoolRegistry_Uninstall();
+}
+
+// The registry was installed before the run; the case fails, then takes it
+// away.
+void FailUninstall(TestResult *result)
+{
+    TestResult_Check(result, 0, "pools.c", 4, "installed before");
+    pools_untouched = zk_pool_registry != nullptr && zk_pool_registry->pools == nullptr;
+    ZK_PoolRegistry_Uninstall();
+}
+
+} // namespace
+
+TEST(HarnessBesideThePools, FailureMessagesOutliveARegistryTheCaseRemoves)
+{
+    struct {
+        const char *name;
+        TestFunc func;
+        bool install_before;
+        int line;
+        const char *message;
+    } cases[] = {
+        {"InstallFailUninstall", InstallFailUninstall, false, 3, "while installed"},
+        {"FailUninstall", FailUninstall, true, 4, "installed before"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        alloc_hook::Scope hook;
+        TestSuite *suite = TestSuite_Create("pools");
+        ASSERT_EQ(TestSuite_AddTest(suite, c.name, c.func), 0);
+        if (c.install_before) {
+            ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+        }
+        pools_untouched = false;
+        EXPECT_EQ(ReportOf(suite),
+                  "testing " + std::string(c.name) + "...\n" + Block("pools.c", c.line, c.message) + Totals(0, 1));
+        EXPECT_TRUE(pools_untouched) << "the failure took its message from the pools";
+        EXPECT_EQ(zk_pool_registry, nullptr);
+        TestSuite_Destroy(suite);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+}
+
+// --- Failures without their records ------------------------------------------
+
+namespace {
+
+// Five failed checks on lines 1 to 5, with passing ones between.
+void FiveFail(TestResult *result)
+{
+    for (int line = 1; line <= 5; ++line) {
+        TestResult_Check(result, 0, "five.c", line, "failed");
+        TestResult_Check(result, 1, "five.c", 100 + line, "holds");
+    }
+}
+
+} // namespace
+
+// Each allocation of the case fails in turn (the record, its message, the
+// list's growth): every stored failure stays at the index of its check, and
+// a missing one reads as the placeholder block in its own place.
+TEST(HarnessMissingRecords, EachFailureKeepsTheIndexOfItsCheck)
+{
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        TestResult *result = TestResult_Create();
+        ASSERT_NE(result, nullptr);
+        int failed;
+        {
+            alloc_hook::Scope hook(n);
+            FiveFail(result);
+            failed = alloc_hook::Failed();
+        }
+        EXPECT_EQ(result->fail_count, 5);
+        EXPECT_EQ(result->pass_count, 5);
+        int missing = 0;
+        for (int i = 0; i < result->fail_count; ++i) {
+            TestFailure *fail = TestResult_GetFailure(result, i);
+            if (fail == nullptr) {
+                ++missing;
+            } else {
+                EXPECT_EQ(fail->line, i + 1) << "index " << i;
+            }
+        }
+        EXPECT_LE(missing, 1);
+        TestResult_Destroy(result);
+        if (failed == 0) {
+            break;
+        }
+    }
+}
+
+TEST(HarnessMissingRecords, TheReportPutsThePlaceholderInItsOwnPlace)
+{
+    TestSuite *suite = TestSuite_Create("s");
+    ASSERT_EQ(TestSuite_AddTest(suite, "FiveFail", FiveFail), 0);
+    auto *test = static_cast<TestCase *>(ZK_Array_Get(suite->cases, 0));
+    // The first failure's record, its message (3 blocks) and the list's
+    // first storage are 5 allocations; the 6th is the second record.
+    {
+        alloc_hook::Scope hook(6);
+        FiveFail(test->result);
+        ASSERT_EQ(alloc_hook::Failed(), 1);
+    }
+    ASSERT_EQ(TestResult_GetFailure(test->result, 1), nullptr);
+    // The case runs again in the report, adding five more.
+    std::string blocks;
+    for (int line = 1; line <= 5; ++line) {
+        blocks += line == 2 ? Block("(null)", 0, "(null)") : Block("five.c", line, "failed");
+    }
+    for (int line = 1; line <= 5; ++line) {
+        blocks += Block("five.c", line, "failed");
+    }
+    EXPECT_EQ(ReportOf(suite), "testing FiveFail...\n" + blocks + Totals(10, 10));
+    TestSuite_Destroy(suite);
+}
+
+// --- Cases that change their own suite ---------------------------------------
+
+namespace {
+
+TestSuite *running;
+std::string ran;
+
+int IndexOf(TestResult *result)
+{
+    for (int i = 0; i < ZK_Array_GetSize(running->cases); ++i) {
+        if (static_cast<TestCase *>(ZK_Array_Get(running->cases, i))->result == result) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+void Plain(TestResult *result)
+{
+    ran += "p";
+    TEST_CHECK(result, 1);
+}
+
+void EraseSelf(TestResult *result)
+{
+    ran += "e";
+    TestResult_Check(result, 0, "self.c", 1, "before leaving");
+    const int i = IndexOf(result);
+    ZK_Array_Erase(running->cases, i, i + 1);
+    TestResult_Check(result, 0, "self.c", 2, "after leaving");
+}
+
+void EraseSelfAndRest(TestResult *result)
+{
+    ran += "r";
+    TestResult_Check(result, 0, "rest.c", 1, "leaving");
+    ZK_Array_Erase(running->cases, IndexOf(result), ZK_Array_GetSize(running->cases));
+}
+
+void EraseAll(TestResult *result)
+{
+    ran += "a";
+    ZK_Array_Erase(running->cases, 0, ZK_Array_GetSize(running->cases));
+    TestResult_Check(result, 0, "all.c", 1, "alone");
+}
+
+void AddPlain(TestResult *result)
+{
+    ran += "+";
+    TEST_CHECK(result, TestSuite_AddTest(running, "Plain", Plain) == 0);
+}
+
+} // namespace
+
+TEST(HarnessSelfChangingCases, TheRunnerHoldsEachCaseWhileItRunsAndReports)
+{
+    const std::string p = "testing Plain...\n";
+    struct {
+        const char *name;
+        std::vector<TestFunc> funcs;
+        std::string report;
+        std::string ran;
+        int left;
+    } cases[] = {
+        {"EraseSelf",
+         {Plain, EraseSelf, Plain, Plain},
+         p + "testing EraseSelf...\n" + Block("self.c", 1, "before leaving") + Block("self.c", 2, "after leaving") +
+             // the walk goes by index: the case after the one that left is skipped
+             p + Totals(2, 2),
+         "pep",
+         3},
+        {"EraseSelfAndRest",
+         {Plain, EraseSelfAndRest, Plain},
+         p + "testing EraseSelfAndRest...\n" + Block("rest.c", 1, "leaving") + Totals(1, 1),
+         "pr",
+         1},
+        {"EraseAll", {Plain, EraseAll, Plain}, p + "testing EraseAll...\n" + Block("all.c", 1, "alone") + Totals(1, 1),
+         "pa", 0},
+        {"AddThenLeave",
+         {AddPlain, EraseSelf},
+         "testing AddPlain...\ntesting EraseSelf...\n" + Block("self.c", 1, "before leaving") +
+             Block("self.c", 2, "after leaving") + Totals(1, 2),
+         "+e",
+         2},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ran.clear();
+        alloc_hook::Scope hook;
+        running = TestSuite_Create("changing");
+        for (TestFunc func : c.funcs) {
+            const char *name = func == Plain              ? "Plain"
+                               : func == EraseSelf        ? "EraseSelf"
+                               : func == EraseSelfAndRest ? "EraseSelfAndRest"
+                               : func == EraseAll         ? "EraseAll"
+                                                          : "AddPlain";
+            ASSERT_EQ(TestSuite_AddTest(running, name, func), 0);
+        }
+        EXPECT_EQ(ReportOf(running), c.report);
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_EQ(ZK_Array_GetSize(running->cases), c.left);
+        TestSuite_Destroy(running);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+}
+
+// --- A report that reaches nothing -------------------------------------------
+
+TEST(DriverLostReport, AStreamThatTakesNoWriteIsTheProgramsFailure)
+{
+    for (const bool buffered : {false, true}) {
+        SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
+        FILE *full = std::fopen("/dev/full", "w");
+        ASSERT_NE(full, nullptr);
+        if (!buffered) {
+            std::setvbuf(full, nullptr, _IONBF, 0);
+        }
+        sdl_hook::Events().clear();
+        {
+            alloc_hook::Scope hook;
+            EXPECT_EQ(TestMain_RunOn(full), TEST_MAIN_REPORT_LOST);
+            EXPECT_EQ(alloc_hook::Live(), 0);
+        }
+        EXPECT_EQ(sdl_hook::Events(), std::vector<std::string>{"SDL_Quit"}) << "the run still goes to its end";
+        std::fclose(full);
+    }
+}
