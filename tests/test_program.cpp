@@ -2,8 +2,11 @@
 // status.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -38,4 +41,90 @@ TEST(Program, PrintsTheThreeLineReportAndExitsZero)
     const ProgramRun run = RunProgram();
     EXPECT_EQ(run.output, "testing TestDirtyRect_AddRect...\n\n    passed 11, failed 0.\n");
     EXPECT_EQ(run.status, 0);
+}
+
+namespace {
+
+// Where the program's standard output goes in a run that cannot write it.
+enum class Output { kDevFull, kClosed, kClosedPipe };
+
+struct LostRun {
+    int status;      // exit status, or -1 when ended by a signal
+    int signal;      // the signal that ended it, or 0
+    std::string err; // its standard error
+};
+
+// Runs the program with its standard output unable to take the report and
+// SIGPIPE ignored or at its default, and collects its standard error.
+LostRun RunLosingTheReport(Output output, bool ignore_sigpipe)
+{
+    LostRun run{-1, 0, {}};
+    int err_pipe[2];
+    int out_pipe[2];
+    if (pipe(err_pipe) != 0 || pipe(out_pipe) != 0) {
+        return run;
+    }
+    // A pipe whose reader has gone before the program writes.
+    close(out_pipe[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        std::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+        dup2(err_pipe[1], 2);
+        if (output == Output::kDevFull) {
+            const int full = open("/dev/full", O_WRONLY);
+            dup2(full, 1);
+        } else if (output == Output::kClosed) {
+            close(1);
+        } else {
+            dup2(out_pipe[1], 1);
+        }
+        execl(ZELKIT_TEST_PROGRAM, ZELKIT_TEST_PROGRAM, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(err_pipe[1]);
+    close(out_pipe[1]);
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(err_pipe[0], buffer, sizeof buffer)) > 0) {
+        run.err.append(buffer, static_cast<size_t>(n));
+    }
+    close(err_pipe[0]);
+    int raw = 0;
+    if (waitpid(pid, &raw, 0) == pid) {
+        if (WIFEXITED(raw)) {
+            run.status = WEXITSTATUS(raw);
+        } else if (WIFSIGNALED(raw)) {
+            run.signal = WTERMSIG(raw);
+        }
+    }
+    return run;
+}
+
+} // namespace
+
+// A report that reached nothing is the program's failure: status 1 and one
+// line on standard error.  SIGPIPE is left as the program found it, so at its
+// default a closed pipe ends the program by that signal.
+TEST(Program, ALostReportEndsWithStatusOneAndSaysSo)
+{
+    const std::string said = "zelkit-test: the report could not be written to standard output\n";
+    struct {
+        const char *name;
+        Output output;
+        bool ignore_sigpipe;
+        int status;
+        int signal;
+    } cases[] = {
+        {"full device", Output::kDevFull, false, 1, 0},
+        {"closed output", Output::kClosed, false, 1, 0},
+        {"closed pipe, SIGPIPE ignored", Output::kClosedPipe, true, 1, 0},
+        {"closed pipe, SIGPIPE at its default", Output::kClosedPipe, false, -1, SIGPIPE},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const LostRun run = RunLosingTheReport(c.output, c.ignore_sigpipe);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.signal, c.signal);
+        EXPECT_EQ(run.err, c.signal == 0 ? said : "");
+    }
 }
