@@ -170,4 +170,23 @@ write("set_error", {
     "wide": message(5, b"x", b"\r\n", extra=1100),
     "left_aligned": message(5, b"x\n", b"", extra=-40),
     "aliased": message(6, b"earlier\r\n", b"later: "),
+    "wide_text_fails": message(7, b"kept\n", b"h\xe9llo"),
+    "wide_text_converts": message(7, b"a", b"plain"),
+    "wide_char_fails_first": message(8, b"", extra=0xe9, char=0),
+    "wide_char_fails_after": message(8, b"text", extra=0x20ac, char=65),
+})
+
+
+# ---- harness: case count, then each case's length and ops -------------------
+
+def case(*ops):
+    return bytes([len(ops)]) + bytes(ops)
+
+
+PASS, FAIL, INSTALL, UNINSTALL, STRING, LEAVE = range(6)
+write("harness", {
+    "pass_and_fail": bytes([1]) + case(PASS, FAIL, PASS, FAIL) + case(FAIL),
+    "install_fail_uninstall": bytes([0]) + case(INSTALL, STRING, FAIL, UNINSTALL),
+    "leave_after_failing": bytes([2]) + case(PASS) + case(FAIL, LEAVE) + case(FAIL),
+    "uninstall_then_leave": bytes([1]) + case(INSTALL, FAIL, STRING, UNINSTALL, LEAVE) + case(FAIL),
 })

@@ -5,7 +5,11 @@
 // message must be snprintf's terminated text with the run of carriage
 // returns and line feeds at its end removed.
 //
-// Input: a mode byte (mode % 7), a 16-bit field that splits the rest of the
+// When vsnprintf reports an error (a wide text that the "C" locale cannot
+// convert), the stored message must be what vsnprintf wrote before the
+// error, trimmed the same way, or, when that is empty, the format itself.
+//
+// Input: a mode byte (mode % 9), a 16-bit field that splits the rest of the
 // input into two texts a and b (each read up to its first zero byte, as %s
 // reads), and for some modes one more field:
 //   0  "%s" with a
@@ -17,6 +21,9 @@
 //   5  "%*s%s" with a 16-bit width (negative: left-aligned), a and b
 //   6  "%s%s" with b and the message stored just before from a: the
 //      arguments point into the last-error buffer itself
+//   7  "%s%ls" with a and b's bytes as wide characters: any above 0x7f
+//      fails to convert
+//   8  "%c%s%lc" with the byte, a and the 16-bit field as a wide character
 #include "fuzz_support.h"
 
 #include "zk_core.h"
@@ -24,25 +31,36 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
 
+void Trim(std::string *text)
+{
+    while (!text->empty() && (text->back() == '\r' || text->back() == '\n')) {
+        text->pop_back();
+    }
+}
+
 // The stored text by the rule: what snprintf leaves in 1024 bytes, read up to
-// its terminator, less its trailing line ends.
+// its terminator, less its trailing line ends; on an error the format when
+// that leaves nothing.
 std::string Expected(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 std::string Expected(const char *format, ...)
 {
-    char buffer[1024];
+    // Zeroed, so what vsnprintf wrote before an error reads as a text.
+    char buffer[1024] = {};
     va_list args;
     va_start(args, format);
     const int needed = std::vsnprintf(buffer, sizeof buffer, format, args);
     va_end(args);
-    FUZZ_CHECK(needed >= 0);
     std::string text(buffer);
-    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) {
-        text.pop_back();
+    Trim(&text);
+    if (needed < 0 && text.empty()) {
+        text.assign(format, strnlen(format, sizeof buffer - 1));
+        Trim(&text);
     }
     return text;
 }
@@ -63,7 +81,7 @@ void CheckStored(const std::string &expected)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
-    const uint8_t mode = in.U8() % 7;
+    const uint8_t mode = in.U8() % 9;
     const uint16_t split = in.U16();
     const int extra = in.I16();
     const auto c = static_cast<char>(in.U8());
@@ -116,6 +134,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         expected = Expected("%*s%s", extra, a, b);
         ZK_SetError("%*s%s", extra, a, b);
         break;
+    case 7: {
+        std::wstring wide;
+        for (const char *p = b; *p != '\0'; ++p) {
+            wide += static_cast<wchar_t>(static_cast<unsigned char>(*p));
+        }
+        expected = Expected("%s%ls", a, wide.c_str());
+        ZK_SetError("%s%ls", a, wide.c_str());
+        break;
+    }
+    case 8: {
+        const auto wide = static_cast<wint_t>(static_cast<uint16_t>(extra));
+        expected = Expected("%c%s%lc", c, a, wide);
+        ZK_SetError("%c%s%lc", c, a, wide);
+        break;
+    }
     default: {
         ZK_SetError("%s", a);
         const std::string first = Expected("%s", a);

@@ -42,11 +42,11 @@ memcheck ./build/i386/zelkit-test
 step "against SDL3 (built once from Debian's source package, then cached): default, sanitizers and i386 builds, valgrind"
 bash scripts/sdl3.sh test
 
-# The four fuzzers run side by side, each for a bounded time from its seed
+# The fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to
 # build/fuzz/artifacts/); a crash or a failed check fails the step.
 fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
-fuzzers=(dirty_rect array pool set_error)
+fuzzers=(dirty_rect array pool set_error harness)
 step "fuzzers, ${fuzz_seconds} s each from their seed corpora"
 cmake --preset fuzz "${werror[@]}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"

@@ -11,24 +11,24 @@
 extern "C" {
 #endif
 
-extern uint64_t check_forms_flags;       // bit 40 and bit 0 set
-extern const char *check_forms_pointer;  // non-null
-extern const char *check_forms_null;     // null
-extern unsigned char check_forms_byte;   // 0x80
+extern uint64_t check_forms_flags;      // bit 40 and bit 0 set
+extern const char *check_forms_pointer; // non-null
+extern const char *check_forms_null;    // null
+extern unsigned char check_forms_byte;  // 0x80
 
 // X(name, condition, returned)
-#define CHECK_FORMS_CASES(X)                                   \
-    X(Bit40, check_forms_flags &(UINT64_C(1) << 40), 1)        \
-    X(Bit41Clear, check_forms_flags &(UINT64_C(1) << 41), 0)   \
-    X(TwoTo32, 4294967296LL, 1)                                \
-    X(TwoTo32Unsigned, UINT64_C(4294967296) + 0u, 1)           \
-    X(IntTwo, 2, 2)                                            \
-    X(IntMinusFive, -5, -5)                                    \
-    X(IntZero, 0, 0)                                           \
-    X(Half, 0.5, 1)                                            \
-    X(NegativeZero, -0.0, 0)                                   \
-    X(Pointer, check_forms_pointer, 1)                         \
-    X(NullPointer, check_forms_null, 0)                        \
+#define CHECK_FORMS_CASES(X)                                 \
+    X(Bit40, check_forms_flags &(UINT64_C(1) << 40), 1)      \
+    X(Bit41Clear, check_forms_flags &(UINT64_C(1) << 41), 0) \
+    X(TwoTo32, 4294967296LL, 1)                              \
+    X(TwoTo32Unsigned, UINT64_C(4294967296) + 0u, 1)         \
+    X(IntTwo, 2, 2)                                          \
+    X(IntMinusFive, -5, -5)                                  \
+    X(IntZero, 0, 0)                                         \
+    X(Half, 0.5, 1)                                          \
+    X(NegativeZero, -0.0, 0)                                 \
+    X(Pointer, check_forms_pointer, 1)                       \
+    X(NullPointer, check_forms_null, 0)                      \
     X(Byte, check_forms_byte, 0x80)
 
 enum {

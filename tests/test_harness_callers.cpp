@@ -330,8 +330,11 @@ TEST(HarnessSelfChangingCases, TheRunnerHoldsEachCaseWhileItRunsAndReports)
          p + "testing EraseSelfAndRest...\n" + Block("rest.c", 1, "leaving") + Totals(1, 1),
          "pr",
          1},
-        {"EraseAll", {Plain, EraseAll, Plain}, p + "testing EraseAll...\n" + Block("all.c", 1, "alone") + Totals(1, 1),
-         "pa", 0},
+        {"EraseAll",
+         {Plain, EraseAll, Plain},
+         p + "testing EraseAll...\n" + Block("all.c", 1, "alone") + Totals(1, 1),
+         "pa",
+         0},
         {"AddThenLeave",
          {AddPlain, EraseSelf},
          "testing AddPlain...\ntesting EraseSelf...\n" + Block("self.c", 1, "before leaving") +

@@ -170,7 +170,9 @@ void TestFailure_Destroy(TestFailure *self);
  * unchanged.  Otherwise a failure with the message text, shown literally,
  * is recorded at file and line, fail_count rises (also when the record
  * cannot be made), and 0 is returned.  A null self stores
- * "Failed 'self != NULL'." and returns 0.
+ * "Failed 'self != NULL'." and returns 0.  The condition is an int: a wider
+ * one passed here directly loses its high bits, so pass it through
+ * TEST_CHECK, or as (condition) != 0.
  */
 int TestResult_Check(TestResult *self, int condition, const char *file, int line, const char *message);
 
@@ -179,12 +181,30 @@ int TestResult_Check(TestResult *self, int condition, const char *file, int line
 
 /* The check forms' helpers in C++; not for direct use.  Every value of int
  * and of the narrower integer types goes unchanged; anything else as 1 or 0. */
-inline int TestCheck_Truth(int condition) { return condition; }
-inline int TestCheck_Truth(short condition) { return condition; }
-inline int TestCheck_Truth(unsigned short condition) { return condition; }
-inline int TestCheck_Truth(char condition) { return condition; }
-inline int TestCheck_Truth(signed char condition) { return condition; }
-inline int TestCheck_Truth(unsigned char condition) { return condition; }
+inline int TestCheck_Truth(int condition)
+{
+    return condition;
+}
+inline int TestCheck_Truth(short condition)
+{
+    return condition;
+}
+inline int TestCheck_Truth(unsigned short condition)
+{
+    return condition;
+}
+inline int TestCheck_Truth(char condition)
+{
+    return condition;
+}
+inline int TestCheck_Truth(signed char condition)
+{
+    return condition;
+}
+inline int TestCheck_Truth(unsigned char condition)
+{
+    return condition;
+}
 template <class T> inline int TestCheck_Truth(const T &condition)
 {
     return condition ? 1 : 0;
@@ -200,14 +220,18 @@ template <size_t expected_size, size_t actual_size> inline size_t TestCheck_Same
 extern "C" {
 #else
 /* The same in C11: _Generic evaluates only the branch it selects. */
-#define TEST_CHECK_TRUTH_(expr)                                                                           \
-    _Generic((expr), int: (expr), short: (expr), unsigned short: (expr), char: (expr), signed char: (expr), \
-             unsigned char: (expr), default: (expr) ? 1 : 0)
-#define TEST_CHECK_SIZE_(expected, actual)                                                                    \
-    (sizeof(expected) + 0 * sizeof(struct {                                                                  \
-         _Static_assert(sizeof(expected) == sizeof(actual), "TEST_CHECK_EQUAL: the operands differ in size"); \
-         char test_check_unused;                                                                              \
-     }))
+/* (Kept out of clang-format, which takes _Generic's associations for labels.) */
+/* clang-format off */
+#define TEST_CHECK_TRUTH_(expr)                                                        \
+    _Generic((expr), int: (expr), short: (expr), unsigned short: (expr), char: (expr), \
+             signed char: (expr), unsigned char: (expr), default: (expr) ? 1 : 0)
+/* clang-format on */
+#define TEST_CHECK_SIZE_(expected, actual)                                                   \
+    (sizeof(expected) + 0 * sizeof(struct {                                                  \
+                            _Static_assert(sizeof(expected) == sizeof(actual),               \
+                                           "TEST_CHECK_EQUAL: the operands differ in size"); \
+                            char test_check_unused;                                          \
+                        }))
 #endif
 
 /*
@@ -228,9 +252,9 @@ extern "C" {
  * structures with padding field by field.  The message is
  * "Expected '<expected>', but got '<actual>'.".
  */
-#define TEST_CHECK_EQUAL(result, expected, actual)                                                          \
-    TestResult_Check((result), memcmp(&(expected), &(actual), TEST_CHECK_SIZE_(expected, actual)) == 0,    \
-                     __FILE__, __LINE__, "Expected '" #expected "', but got '" #actual "'.")
+#define TEST_CHECK_EQUAL(result, expected, actual)                                                                \
+    TestResult_Check((result), memcmp(&(expected), &(actual), TEST_CHECK_SIZE_(expected, actual)) == 0, __FILE__, \
+                     __LINE__, "Expected '" #expected "', but got '" #actual "'.")
 
 #ifdef __cplusplus
 }
