@@ -105,7 +105,8 @@ size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_li
         // made again into a zeroed buffer: it writes the same bytes, and
         // what it wrote before stopping reads as one terminated text.
         std::memset(buffer, 0, capacity);
-        std::vsnprintf(buffer, capacity, format, args);
+        // Its result is the first call's again.
+        (void)std::vsnprintf(buffer, capacity, format, args);
     }
     // A filled last byte is a text cut at the capacity, whatever the runtime
     // returned: a runtime that does not terminate a cut text leaves it so.
