@@ -229,28 +229,30 @@ TEST(HarnessMissingRecords, EachFailureKeepsTheIndexOfItsCheck)
     }
 }
 
+namespace {
+
+// Three failed checks; the second one's record cannot be had (it is the
+// first allocation of a failed check).
+void SecondRecordMissing(TestResult *result)
+{
+    TestResult_Check(result, 0, "three.c", 1, "first");
+    {
+        alloc_hook::Scope hook(1);
+        TestResult_Check(result, 0, "three.c", 2, "second");
+    }
+    TestResult_Check(result, 0, "three.c", 3, "third");
+}
+
+} // namespace
+
 TEST(HarnessMissingRecords, TheReportPutsThePlaceholderInItsOwnPlace)
 {
     TestSuite *suite = TestSuite_Create("s");
-    ASSERT_EQ(TestSuite_AddTest(suite, "FiveFail", FiveFail), 0);
+    ASSERT_EQ(TestSuite_AddTest(suite, "SecondRecordMissing", SecondRecordMissing), 0);
+    EXPECT_EQ(ReportOf(suite), "testing SecondRecordMissing...\n" + Block("three.c", 1, "first") +
+                                   Block("(null)", 0, "(null)") + Block("three.c", 3, "third") + Totals(0, 3));
     auto *test = static_cast<TestCase *>(ZK_Array_Get(suite->cases, 0));
-    // The first failure's record, its message (3 blocks) and the list's
-    // first storage are 5 allocations; the 6th is the second record.
-    {
-        alloc_hook::Scope hook(6);
-        FiveFail(test->result);
-        ASSERT_EQ(alloc_hook::Failed(), 1);
-    }
-    ASSERT_EQ(TestResult_GetFailure(test->result, 1), nullptr);
-    // The case runs again in the report, adding five more.
-    std::string blocks;
-    for (int line = 1; line <= 5; ++line) {
-        blocks += line == 2 ? Block("(null)", 0, "(null)") : Block("five.c", line, "failed");
-    }
-    for (int line = 1; line <= 5; ++line) {
-        blocks += Block("five.c", line, "failed");
-    }
-    EXPECT_EQ(ReportOf(suite), "testing FiveFail...\n" + blocks + Totals(10, 10));
+    EXPECT_EQ(TestResult_GetFailure(test->result, 1), nullptr);
     TestSuite_Destroy(suite);
 }
 
