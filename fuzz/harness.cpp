@@ -1,6 +1,6 @@
 // Fuzzer for the test harness under test cases that install and uninstall a
-// pool registry, make strings from it, and take themselves out of their
-// suite while it runs.
+// pool registry, make strings from it, and add cases to and take cases out
+// of their own suite while it runs.
 //
 // The report is compared with a model of the runner written plainly here:
 // it walks the case list by index, taken again before every case; each case
@@ -8,15 +8,21 @@
 // line number; the totals sum every case that ran.  Every heap block is back
 // after the suite is destroyed and the registry uninstalled.
 //
-// Input: a byte n, the number of cases (n % 4 + 1), then each case's script:
-// a length byte (len % 16) and that many op bytes, op % 6:
+// Input: a byte n, the number of scripts (n % 4 + 1), then each script: a
+// length byte (len % 16) and that many op bytes.  Case i of the suite runs
+// script i; cases added while the suite runs (at most 8 cases in all) run the
+// script the op names.  An op byte does op % 8, with arg = op / 8:
 //   0  a check that holds
 //   1  a check that fails, on a line of its own
 //   2  install a registry when none is
 //   3  uninstall the registry
 //   4  make a string (from the pools while a registry is installed) and
 //      destroy it
-//   5  erase the case's own entry from the suite, and stop the script
+//   5  erase the case's own entry from the suite (when still listed), and
+//      stop the script
+//   6  add a case running script arg % n
+//   7  erase the entry at index arg % size (when the list is not empty); the
+//      script goes on, even when that was its own case
 #include "fuzz_support.h"
 
 #include "alloc_hook.h"
@@ -24,6 +30,7 @@
 #include "zk_string.h"
 #include "zk_test.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,16 +38,21 @@
 
 namespace {
 
-constexpr int kMaxCases = 4;
-const char *const kNames[kMaxCases] = {"c0", "c1", "c2", "c3"};
+constexpr int kMaxScripts = 4;
+constexpr int kMaxCases = 8;
+const char *const kNames[kMaxScripts] = {"s0", "s1", "s2", "s3"};
 
-struct Script {
-    std::vector<uint8_t> ops;
-    TestResult *result = nullptr; // the case's, to find it when it runs
-};
-
-Script scripts[kMaxCases];
+std::vector<uint8_t> scripts[kMaxScripts];
 int script_count;
+
+// Every case made in this run, by its result, and the script it runs.
+struct Case {
+    TestResult *result;
+    int script;
+};
+Case cases[kMaxCases];
+int case_count;
+
 TestSuite *suite;
 int next_line;
 
@@ -54,17 +66,27 @@ int IndexOf(TestResult *result)
     return -1;
 }
 
+void RunScript(TestResult *result);
+
+void AddCase(int script)
+{
+    FUZZ_CHECK(TestSuite_AddTest(suite, kNames[script], RunScript) == 0);
+    const int last = ZK_Array_GetSize(suite->cases) - 1;
+    cases[case_count++] = {static_cast<TestCase *>(ZK_Array_Get(suite->cases, last))->result, script};
+}
+
 void RunScript(TestResult *result)
 {
-    const Script *script = nullptr;
-    for (int k = 0; k < script_count; ++k) {
-        if (scripts[k].result == result) {
-            script = &scripts[k];
+    int script = -1;
+    for (int k = 0; k < case_count; ++k) {
+        if (cases[k].result == result) {
+            script = cases[k].script;
         }
     }
-    FUZZ_CHECK(script != nullptr);
-    for (const uint8_t op : script->ops) {
-        switch (op % 6) {
+    FUZZ_CHECK(script >= 0);
+    for (const uint8_t op : scripts[script]) {
+        const int arg = op / 8;
+        switch (op % 8) {
         case 0:
             TEST_CHECK(result, 1);
             break;
@@ -82,11 +104,25 @@ void RunScript(TestResult *result)
         case 4:
             ZK_String_Destroy(ZK_String_Create("pooled"));
             break;
-        default: {
+        case 5: {
             const int i = IndexOf(result);
-            FUZZ_CHECK(i >= 0);
-            FUZZ_CHECK(ZK_Array_Erase(suite->cases, i, i + 1) == 0);
+            if (i >= 0) {
+                FUZZ_CHECK(ZK_Array_Erase(suite->cases, i, i + 1) == 0);
+            }
             return;
+        }
+        case 6:
+            if (case_count < kMaxCases) {
+                AddCase(arg % script_count);
+            }
+            break;
+        default: {
+            const int size = ZK_Array_GetSize(suite->cases);
+            if (size > 0) {
+                const int i = arg % size;
+                FUZZ_CHECK(ZK_Array_Erase(suite->cases, i, i + 1) == 0);
+            }
+            break;
         }
         }
     }
@@ -100,30 +136,43 @@ std::string Block(int line)
 // The report by the runner's rules, from the scripts alone.
 std::string Model()
 {
-    std::vector<int> list;
+    std::vector<int> made;   // script of each case, in the order made
+    std::vector<int> listed; // the suite's list, as indices into made
     for (int k = 0; k < script_count; ++k) {
-        list.push_back(k);
+        listed.push_back(static_cast<int>(made.size()));
+        made.push_back(k);
     }
     std::string report;
     int passed = 0;
     int failed = 0;
     int line = 1;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const int k = list[i];
-        report += "testing " + std::string(kNames[k]) + "...\n";
-        for (const uint8_t op : scripts[k].ops) {
-            if (op % 6 == 0) {
+    for (size_t i = 0; i < listed.size(); ++i) {
+        const int self = listed[i];
+        std::string blocks;
+        for (const uint8_t op : scripts[made[static_cast<size_t>(self)]]) {
+            const int arg = op / 8;
+            const int kind = op % 8;
+            if (kind == 0) {
                 ++passed;
-            } else if (op % 6 == 1) {
-                report += Block(line++);
+            } else if (kind == 1) {
+                blocks += Block(line++);
                 ++failed;
-            } else if (op % 6 == 5) {
+            } else if (kind == 5) {
                 // The walk goes on at the next index: the case after this
                 // one is skipped in this run.
-                list.erase(list.begin() + static_cast<long>(i));
+                const auto at = std::find(listed.begin(), listed.end(), self);
+                if (at != listed.end()) {
+                    listed.erase(at);
+                }
                 break;
+            } else if (kind == 6 && made.size() < static_cast<size_t>(kMaxCases)) {
+                listed.push_back(static_cast<int>(made.size()));
+                made.push_back(arg % script_count);
+            } else if (kind == 7 && !listed.empty()) {
+                listed.erase(listed.begin() + arg % static_cast<int>(listed.size()));
             }
         }
+        report += "testing " + std::string(kNames[made[static_cast<size_t>(self)]]) + "...\n" + blocks;
     }
     return report + "\n    passed " + std::to_string(passed) + ", failed " + std::to_string(failed) + ".\n";
 }
@@ -133,12 +182,12 @@ std::string Model()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     fuzz::Input in(data, size);
-    script_count = in.U8() % kMaxCases + 1;
+    script_count = in.U8() % kMaxScripts + 1;
     for (int k = 0; k < script_count; ++k) {
         const int length = in.U8() % 16;
-        scripts[k].ops.clear();
+        scripts[k].clear();
         for (int j = 0; j < length; ++j) {
-            scripts[k].ops.push_back(in.U8());
+            scripts[k].push_back(in.U8());
         }
     }
     const std::string expected = Model();
@@ -146,9 +195,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     alloc_hook::Scope hook;
     suite = TestSuite_Create("fuzz");
     FUZZ_CHECK(suite != nullptr);
+    case_count = 0;
     for (int k = 0; k < script_count; ++k) {
-        FUZZ_CHECK(TestSuite_AddTest(suite, kNames[k], RunScript) == 0);
-        scripts[k].result = static_cast<TestCase *>(ZK_Array_Get(suite->cases, k))->result;
+        AddCase(k);
     }
     char *text = nullptr;
     size_t text_size = 0;

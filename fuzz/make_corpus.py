@@ -177,16 +177,24 @@ write("set_error", {
 })
 
 
-# ---- harness: case count, then each case's length and ops -------------------
+# ---- harness: script count, then each script's length and ops --------------
 
-def case(*ops):
+def script(*ops):
     return bytes([len(ops)]) + bytes(ops)
 
 
-PASS, FAIL, INSTALL, UNINSTALL, STRING, LEAVE = range(6)
+PASS, FAIL, INSTALL, UNINSTALL, STRING, LEAVE, ADD, ERASE = range(8)
+
+
+def arg(op, n):
+    return op + 8 * n
+
+
 write("harness", {
-    "pass_and_fail": bytes([1]) + case(PASS, FAIL, PASS, FAIL) + case(FAIL),
-    "install_fail_uninstall": bytes([0]) + case(INSTALL, STRING, FAIL, UNINSTALL),
-    "leave_after_failing": bytes([2]) + case(PASS) + case(FAIL, LEAVE) + case(FAIL),
-    "uninstall_then_leave": bytes([1]) + case(INSTALL, FAIL, STRING, UNINSTALL, LEAVE) + case(FAIL),
+    "pass_and_fail": bytes([1]) + script(PASS, FAIL, PASS, FAIL) + script(FAIL),
+    "install_fail_uninstall": bytes([0]) + script(INSTALL, STRING, FAIL, UNINSTALL),
+    "leave_after_failing": bytes([2]) + script(PASS) + script(FAIL, LEAVE) + script(FAIL),
+    "uninstall_then_leave": bytes([1]) + script(INSTALL, FAIL, STRING, UNINSTALL, LEAVE) + script(FAIL),
+    "add_then_erase_self": bytes([1]) + script(arg(ADD, 1), FAIL, arg(ERASE, 0), FAIL) + script(FAIL),
+    "erase_the_next": bytes([2]) + script(arg(ERASE, 1), PASS) + script(FAIL) + script(FAIL),
 })
