@@ -5,6 +5,8 @@ uint64_t check_forms_flags = (UINT64_C(1) << 40) | 1u;
 const char *check_forms_pointer = "text";
 const char *check_forms_null = NULL;
 unsigned char check_forms_byte = 0x80;
+double check_forms_half = 0.5;
+double check_forms_minus_zero = -0.0;
 
 int CheckFormsInC(TestResult *result, int row)
 {

@@ -15,6 +15,8 @@ extern uint64_t check_forms_flags;      // bit 40 and bit 0 set
 extern const char *check_forms_pointer; // non-null
 extern const char *check_forms_null;    // null
 extern unsigned char check_forms_byte;  // 0x80
+extern double check_forms_half;         // 0.5
+extern double check_forms_minus_zero;   // -0.0
 
 // X(name, condition, returned)
 #define CHECK_FORMS_CASES(X)                                 \
@@ -25,8 +27,8 @@ extern unsigned char check_forms_byte;  // 0x80
     X(IntTwo, 2, 2)                                          \
     X(IntMinusFive, -5, -5)                                  \
     X(IntZero, 0, 0)                                         \
-    X(Half, 0.5, 1)                                          \
-    X(NegativeZero, -0.0, 0)                                 \
+    X(Half, check_forms_half, 1)                             \
+    X(MinusZero, check_forms_minus_zero, 0)                  \
     X(Pointer, check_forms_pointer, 1)                       \
     X(NullPointer, check_forms_null, 0)                      \
     X(Byte, check_forms_byte, 0x80)

@@ -99,11 +99,11 @@ int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func);
  *
  * The runner holds a reference on each case while it runs it and writes its
  * failures, so a case may erase itself or other cases from the suite's list
- * (it is freed once its report is written), and may add cases, which run in
- * the same run.  The walk goes by index: a case that erases itself or an
- * earlier case makes the next one be skipped in this run.  A case that
- * destroys its whole suite is the caller's error, as is running a suite
- * whose cases list another suite is destroying.
+ * (a case that erased itself is freed once its failures are written), and
+ * may add cases, which run in the same run.  The walk goes by index: a case
+ * that erases itself or an earlier case makes the next one be skipped in
+ * this run.  A case that destroys its whole suite is the caller's error: the
+ * runner reads the suite's list after every case.
  */
 void TestSuite_Run(TestSuite *self, FILE *fp);
 
