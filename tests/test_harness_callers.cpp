@@ -372,7 +372,9 @@ TEST(DriverLostReport, AStreamThatTakesNoWriteIsTheProgramsFailure)
     for (const bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
         FILE *full = std::fopen("/dev/full", "w");
-        ASSERT_NE(full, nullptr);
+        if (full == nullptr) {
+            GTEST_SKIP() << "no /dev/full on this system";
+        }
         if (!buffered) {
             std::setvbuf(full, nullptr, _IONBF, 0);
         }
