@@ -1,4 +1,5 @@
-// ZK_SetError over C runtimes other than the one it runs on.  This binary is
+// ZK_SetError, and the harness's failure messages, over C runtimes other
+// than the one it runs on.  This binary is
 // linked with -Wl,--wrap=vsnprintf, so the library's vsnprintf calls come
 // here, and each case makes them behave as one runtime does at the edge the
 // library must hold: the old MS CRT's -1 for a cut text and its missing
@@ -7,6 +8,7 @@
 // seconds to reach for real).  The bytes are the real runtime's output; only
 // what reaches the buffer and the result differ.
 #include "zk_core.h"
+#include "zk_test.h"
 
 #include <gtest/gtest.h>
 
@@ -117,5 +119,35 @@ INSTANTIATE_TEST_SUITE_P(
                     RuntimeCase{"FailureBeforeAnyText", Runtime::kFailAfter, 0, "text", "%d:%s"},
                     RuntimeCase{"LongerThanIntMax", Runtime::kGlibcOverflow, 0, kLong, "7:" + kLong.substr(0, 1021)}),
     [](const testing::TestParamInfo<RuntimeCase> &info) { return std::string(info.param.name); });
+
+// A failure message is cut at 511 bytes whatever the runtime returns for a
+// cut text, and keeps what was written before a formatting error.
+TEST(FailureMessageRuntime, CutAndKeptAsOnAC99Runtime)
+{
+    struct {
+        const char *name;
+        Runtime runtime;
+        size_t fail_after;
+        std::string text;
+        std::string kept;
+    } cases[] = {
+        {"MsCrtCut", Runtime::kMsCrt, 0, std::string(600, 'm'), std::string(511, 'm')},
+        {"MsCrtExactlyFull", Runtime::kMsCrt, 0, std::string(512, 'n'), std::string(511, 'n')},
+        {"FailurePartWay", Runtime::kFailAfter, 3, "message", "mes"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        runtime = c.runtime;
+        fail_after = c.fail_after;
+        calls = 0;
+        TestFailure *fail = TestFailure_Create("f.c", 1, "%s", c.text.c_str());
+        runtime = Runtime::kC99;
+        ASSERT_NE(fail, nullptr);
+        EXPECT_GT(calls, 0);
+        const char *text = ZK_String_CStr(fail->message);
+        EXPECT_EQ(std::string(text != nullptr ? text : ""), c.kept);
+        TestFailure_Destroy(fail);
+    }
+}
 
 } // namespace
