@@ -85,8 +85,9 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
 #endif
 static inline int ZK_Array_Insert_Inline(ZK_Array *array, int iterator, void *object)
 {
-    if (ZK_ARRAY_LIKELY(array != 0 && iterator == array->count && iterator < array->capacity &&
-                        array->init_func == 0)) {
+    /* Pointers are tested for truth, not against 0, so the header is clean in
+     * C++ under -Wzero-as-null-pointer-constant and needs no NULL. */
+    if (ZK_ARRAY_LIKELY(array && iterator == array->count && iterator < array->capacity && !array->init_func)) {
         array->items[iterator] = object;
         array->count = iterator + 1;
         return 0;
@@ -114,7 +115,7 @@ int ZK_Array_Erase(ZK_Array *array, int begin, int end);
  */
 static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
 {
-    if (ZK_ARRAY_LIKELY(array != 0 && begin == 0 && end >= array->count && array->free_func == 0)) {
+    if (ZK_ARRAY_LIKELY(array && begin == 0 && end >= array->count && !array->free_func)) {
         array->count = 0;
         return 0;
     }

@@ -1,0 +1,63 @@
+# Compiles every installed header on its own, as a client would include it
+# (#include <zelkit/NAME>), with one compiler under strict warnings made
+# errors: as C11 with a C compiler, as C++17 with a C++ one.  Every header
+# is tried and every failure shown before the script fails.
+#
+#   cmake -DCOMPILER=<path> -DLANGUAGE=C|CXX -DINCLUDE_DIR=<dir holding zelkit/>
+#         -DHEADERS=<names, |-separated> -DSYSTEM_DIRS=<dirs, |-separated>
+#         -DSCRATCH=<dir> -P strict_headers.cmake
+#
+# SYSTEM_DIRS (SDL's headers, for a header that includes SDL) go in with
+# -isystem: their warnings are not the library's.
+if(NOT COMPILER OR COMPILER MATCHES "NOTFOUND$")
+    message(FATAL_ERROR "no compiler to try the headers with (${COMPILER}): bash scripts/deps.sh test installs gcc and clang")
+endif()
+string(REPLACE "|" ";" headers "${HEADERS}")
+string(REPLACE "|" ";" system_dirs "${SYSTEM_DIRS}")
+
+execute_process(COMMAND ${COMPILER} --version OUTPUT_VARIABLE version ERROR_QUIET)
+set(is_clang FALSE)
+if(version MATCHES "clang")
+    set(is_clang TRUE)
+endif()
+
+set(flags -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wcast-qual -Werror -fsyntax-only)
+if(LANGUAGE STREQUAL "C")
+    set(extension c)
+    list(APPEND flags -std=c11 -Wstrict-prototypes)
+else()
+    set(extension cpp)
+    list(APPEND flags -std=c++17 -Wold-style-cast -Wzero-as-null-pointer-constant)
+    # g++ answers -Wstrict-prototypes with "valid for C/ObjC but not for C++",
+    # and clang has no -Wuseless-cast: each gets the flags it knows.
+    if(is_clang)
+        list(APPEND flags -Wstrict-prototypes)
+    else()
+        list(APPEND flags -Wuseless-cast)
+    endif()
+endif()
+
+set(includes -I${INCLUDE_DIR})
+foreach(dir IN LISTS system_dirs)
+    list(APPEND includes -isystem ${dir})
+endforeach()
+
+file(MAKE_DIRECTORY ${SCRATCH})
+set(failed "")
+foreach(header IN LISTS headers)
+    get_filename_component(stem ${header} NAME_WE)
+    set(source ${SCRATCH}/${stem}.${extension})
+    file(WRITE ${source} "#include <zelkit/${header}>\n")
+    execute_process(COMMAND ${COMPILER} ${flags} ${includes} ${source}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(status EQUAL 0)
+        message(STATUS "clean: ${header}")
+    else()
+        message("${header}:\n${out}")
+        list(APPEND failed ${header})
+    endif()
+endforeach()
+
+if(failed)
+    message(FATAL_ERROR "not clean under ${COMPILER} (${LANGUAGE}): ${failed}")
+endif()
