@@ -1,6 +1,6 @@
 /* Folds a few rectangles into a dirty list, hands one to SDL's record and
  * back, and reads a refusal back through ZK_GetError, using nothing but the
- * installed headers and library. */
+ * public headers and the library (installed, or built as a subproject). */
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_dirty_rect.h>
 #include <zelkit/zk_sdl.h>
@@ -45,6 +45,6 @@ int main(void)
         return 1;
     }
     ZK_Quit();
-    printf("c11 find_package consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);
+    printf("c11 consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);
     return 0;
 }

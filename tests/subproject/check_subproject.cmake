@@ -1,0 +1,56 @@
+# cmake -P script: configure, build and run the consumer in consumer/, which
+# takes zelkit's source as a subproject (VIA: subdirectory or fetchcontent),
+# with GoogleTest made unfindable, so a stray find_package(GTest) fails the
+# configure.  Then checks that zelkit built nothing but its library (no
+# zelkit-test) and added no install rules.  FetchContent clones the
+# repository at SOURCE_DIR at its current commit: what is committed, not
+# what is only in the working tree.  The work directory is left behind when
+# a step fails, for a look inside.
+foreach(var VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER)
+    if(NOT DEFINED ${var})
+        message(FATAL_ERROR "check_subproject.cmake needs -D${var}=...")
+    endif()
+endforeach()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+
+function(run step)
+    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "${step} failed (${status}):\n${ARGN}\n${out}${err}")
+    endif()
+    set(run_output "${out}" PARENT_SCOPE)
+endfunction()
+
+if(VIA STREQUAL "subdirectory")
+    set(via_args -DZELKIT_SOURCE=${SOURCE_DIR})
+else()
+    find_program(git NAMES git REQUIRED)
+    run("git rev-parse" ${git} -C ${SOURCE_DIR} rev-parse HEAD)
+    string(STRIP "${run_output}" commit)
+    set(via_args -DZELKIT_GIT=${SOURCE_DIR} -DZELKIT_TAG=${commit}
+        -DFETCHCONTENT_BASE_DIR=${WORK_DIR}/deps)
+endif()
+
+set(build ${WORK_DIR}/build)
+run("configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
+    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DZELKIT_VIA=${VIA} ${via_args})
+run("build" ${CMAKE_COMMAND} --build ${build})
+run("run consumer" ${build}/consumer)
+message(STATUS "consumer (${VIA}): ${run_output}")
+
+file(GLOB_RECURSE programs LIST_DIRECTORIES false ${build}/*/zelkit-test)
+if(programs)
+    message(FATAL_ERROR "a plain build of the consumer built zelkit's test program: ${programs}")
+endif()
+run("install" ${CMAKE_COMMAND} --install ${build} --prefix ${WORK_DIR}/prefix)
+file(GLOB_RECURSE installed ${WORK_DIR}/prefix/*)
+if(installed)
+    message(FATAL_ERROR "zelkit as a subproject installed files of its own: ${installed}")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
