@@ -33,6 +33,13 @@ memcheck() {
 step "zelkit-test under valgrind memcheck"
 memcheck ./build/default/zelkit-test
 
+# The README's example commands as written: they configure the program
+# preset themselves (headless here, under SDL's offscreen driver).
+step "the SDL example through scripts/example.sh, headless"
+SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 60 --check
+SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
+python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
+
 step "32-bit build (i386) and test, then its program under valgrind memcheck"
 cmake --preset i386 "${werror[@]}" >/dev/null
 cmake --build --preset i386 -j "$jobs"
