@@ -3,7 +3,11 @@
 // Every addition and clear goes both to a ZK_DirtyRect and to a reference
 // list written out below from the list's rules, without calling the
 // library's rectangle routines; after every step the two must agree slot for
-// slot, and the list's invariants must hold.
+// slot, and the list's invariants must hold.  Each step's checks cost what
+// the step itself costs (a pass over at most 32 slots, or the pair search's
+// square); the containment of everything added is checked once per run of
+// additions, before the clear that ends it and at the end, so an input's
+// work stays in proportion to its length.
 //
 // Input: byte 0 gives the maximum (byte % 32 + 1); then operations, each an
 // op byte followed by its fields:
@@ -106,8 +110,8 @@ struct Reference {
     // cost merges at the lower index; the first pair examined wins ties.
     void ForcedMerge(const ZK_Rect &r)
     {
-        std::vector<ZK_Rect> c = list;
-        c.push_back(r);
+        list.push_back(r);
+        const std::vector<ZK_Rect> &c = list;
         size_t best_i = 0;
         size_t best_j = 1;
         __int128 best = Cost(c[0], c[1]);
@@ -121,9 +125,8 @@ struct Reference {
                 }
             }
         }
-        c[best_i] = Box(c[best_i], c[best_j], &wrapped);
-        c.erase(c.begin() + static_cast<std::ptrdiff_t>(best_j));
-        list = c;
+        list[best_i] = Box(c[best_i], c[best_j], &wrapped);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(best_j));
     }
 
     void Add(const ZK_Rect &r)
@@ -184,6 +187,24 @@ void CheckSame(ZK_DirtyRect *list, const Reference &ref)
     FUZZ_CHECK(same);
 }
 
+// Every tracked rectangle lies inside some held one.  The list equals the
+// reference after every step, and in the reference nothing leaves but into
+// a bounding box of itself and another, so a rectangle once covered stays
+// covered until a box wraps: checking the tracked set at the end of its run
+// of additions (a clear, the end of the input, or the state just before an
+// addition that wrapped) sees every loss.
+void CheckCovered(const std::vector<ZK_Rect> &held, const std::vector<ZK_Rect> &tracked)
+{
+    for (const ZK_Rect &t : tracked) {
+        const bool covered = std::any_of(held.begin(), held.end(), [&t](const ZK_Rect &h) { return Inside(t, h); });
+        if (!covered) {
+            Dump("lost     ", {t});
+            Dump("held     ", held);
+        }
+        FUZZ_CHECK(covered);
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -205,26 +226,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // of itself and another, which takes the smaller corner and the larger
     // far edges, so this holds as long as no bounding box made since the
     // rectangle was added wrapped round 32 bits: a wrapped box is a fresh
-    // value that need contain nothing.  So the set is emptied whenever any
-    // box wraps, the addition that wrapped included, and fills again from
+    // value that need contain nothing.  So whenever any box wraps the set is
+    // checked against the list as it was before that addition, then
+    // emptied (the addition that wrapped included), and fills again from
     // the next addition on.  For a rectangle with a width and a height
     // above 0 this is containment of every point it covers; empty and
     // negative ones cover no point, and for them it is the same edge
     // inequality, which the bounding box keeps all the same.
     std::vector<ZK_Rect> tracked;
+    std::vector<ZK_Rect> before; // the reference before the current addition
 
     while (!in.Empty()) {
         const uint8_t op = in.U8();
         if (op % 16 == 0) {
-            const std::vector<ZK_Rect> before = Held(list);
+            CheckCovered(Held(list), tracked);
             ZK_DirtyRect_Clear(list);
+            FUZZ_CHECK(ZK_DirtyRect_GetSize(list) == 0);
+            // Clearing touches nothing but the size: the slots still hold
+            // what the reference held.
+            for (size_t i = 0; i < ref.list.size(); ++i) {
+                FUZZ_CHECK(SameRect(*ZK_DirtyRect_GetRect(list, static_cast<int>(i)), ref.list[i]));
+            }
             ref.list.clear();
             tracked.clear();
-            FUZZ_CHECK(ZK_DirtyRect_GetSize(list) == 0);
-            // Clearing touches nothing but the size.
-            for (size_t i = 0; i < before.size(); ++i) {
-                FUZZ_CHECK(SameRect(*ZK_DirtyRect_GetRect(list, static_cast<int>(i)), before[i]));
-            }
             continue;
         }
 
@@ -252,25 +276,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
 
         FUZZ_CHECK(ZK_DirtyRect_AddRect(list, source) == 0);
+        before.assign(ref.list.begin(), ref.list.end()); // reuses its storage
         ref.wrapped = false;
         ref.Add(rect);
-        tracked.push_back(rect);
         if (ref.wrapped) {
+            CheckCovered(before, tracked);
             tracked.clear();
+        } else {
+            tracked.push_back(rect);
         }
 
         CheckSame(list, ref);
-        const std::vector<ZK_Rect> held = Held(list);
-        for (const ZK_Rect &t : tracked) {
-            const bool covered = std::any_of(held.begin(), held.end(), [&t](const ZK_Rect &h) { return Inside(t, h); });
-            if (!covered) {
-                Dump("lost     ", {t});
-                Dump("held     ", held);
-            }
-            FUZZ_CHECK(covered);
-        }
     }
 
+    CheckCovered(Held(list), tracked);
     ZK_DirtyRect_Destroy(list);
     return 0;
 }
