@@ -36,7 +36,7 @@ memcheck ./build/default/zelkit-test
 # The README's example commands as written: they configure the program
 # preset themselves (headless here, under SDL's offscreen driver).
 step "the SDL example through scripts/example.sh, headless"
-SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 60 --check
+SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
 SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
 python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 

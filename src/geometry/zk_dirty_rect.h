@@ -13,6 +13,12 @@
  * Held rectangles need not stay disjoint: the forced merge does not look
  * again at what its box overlaps.
  *
+ * An empty rectangle (w or h of 0 or less) is held like any other: it takes
+ * a slot, and in a full list it can force two real rectangles to merge or
+ * be merged into a box stretched to its corner.  Clip what is added to the
+ * window and skip empty results (ZK_Rect_Intersect, then test w > 0 and
+ * h > 0).
+ *
  * The list is one fixed-size record: after creation it allocates nothing.
  * Rectangles are copied in; the caller keeps its own.
  */
@@ -60,7 +66,8 @@ int ZK_DirtyRect_GetSize(const ZK_DirtyRect *self);
 
 /*
  * Returns the address of slot index, for 0 <= index < max_count, or null
- * (no message stored) otherwise and for a null list.  The bound is the
+ * otherwise and for a null list, storing no message: it answers "no such
+ * slot" rather than failing.  The bound is the
  * maximum, not the size: slots at or above the size hold stale contents.
  * The slot belongs to the list and changes with later additions.
  */
@@ -69,8 +76,10 @@ ZK_Rect *ZK_DirtyRect_GetRect(ZK_DirtyRect *self, int index);
 /*
  * Folds a copy of *rect into the list (see above) and returns 0; rect may
  * point at one of the list's own slots.  An empty rectangle (w or h of 0 or
- * less) overlaps nothing: it is appended while there is room and otherwise
- * takes part in the full list's merge.  Returns
+ * less) overlaps nothing: it is appended while there is room, taking a
+ * slot, and otherwise takes part in the full list's merge, where it can
+ * force real rectangles to merge.  Skip empty rectangles before adding.
+ * Returns
  * -1, the list unchanged, for a null list ("Failed 'self != NULL'.") or a
  * null rect ("ZK_DirtyRect_AddRect: 矩形がNULLです。", "the rectangle is
  * NULL").  Allocates nothing; the caller keeps its rectangle.
