@@ -47,7 +47,9 @@ set(failed "")
 foreach(header IN LISTS headers)
     get_filename_component(stem ${header} NAME_WE)
     set(source ${SCRATCH}/${stem}.${extension})
-    file(WRITE ${source} "#include <zelkit/${header}>\n")
+    # The declaration keeps a header of macros alone from leaving an empty
+    # translation unit, which ISO C forbids.
+    file(WRITE ${source} "#include <zelkit/${header}>\ntypedef int zk_strict_header_unit;\n")
     execute_process(COMMAND ${COMPILER} ${flags} ${includes} ${source}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(status EQUAL 0)
