@@ -16,8 +16,9 @@
  * An empty rectangle (w or h of 0 or less) is held like any other: it takes
  * a slot, and in a full list it can force two real rectangles to merge or
  * be merged into a box stretched to its corner.  Clip what is added to the
- * window and skip empty results (ZK_Rect_Intersect, then test w > 0 and
- * h > 0).
+ * window and skip empty results: ZK_Rect_ClipToWindow (zk_sdl.h) does both
+ * for an SDL window; otherwise ZK_Rect_Intersect, then test w > 0 and
+ * h > 0.
  *
  * The list is one fixed-size record: after creation it allocates nothing.
  * Rectangles are copied in; the caller keeps its own.
