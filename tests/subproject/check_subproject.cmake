@@ -1,12 +1,13 @@
 # cmake -P script: configure, build and run the consumer in consumer/, which
 # takes zelkit's source as a subproject (VIA: subdirectory or fetchcontent),
 # with GoogleTest made unfindable, so a stray find_package(GTest) fails the
-# configure.  Then checks that zelkit built nothing but its library (no
-# zelkit-test) and added no install rules.  FetchContent clones the
-# repository at SOURCE_DIR at its current commit: what is committed, not
+# configure, and with the SDL of the calling build (SDL_VERSION, its package
+# in SDL_PACKAGE_DIR).  Then checks that zelkit built nothing but its
+# library (no zelkit-test) and added no install rules.  FetchContent clones
+# the repository at SOURCE_DIR at its current commit: what is committed, not
 # what is only in the working tree.  The work directory is left behind when
 # a step fails, for a look inside.
-foreach(var VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER)
+foreach(var VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER SDL_VERSION SDL_PACKAGE_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_subproject.cmake needs -D${var}=...")
     endif()
@@ -38,10 +39,14 @@ run("configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+    -DZELKIT_SDL_VERSION=${SDL_VERSION} -DSDL${SDL_VERSION}_DIR=${SDL_PACKAGE_DIR}
     -DZELKIT_VIA=${VIA} ${via_args})
 run("build" ${CMAKE_COMMAND} --build ${build})
 run("run consumer" ${build}/consumer)
 message(STATUS "consumer (${VIA}): ${run_output}")
+if(NOT run_output MATCHES "SDL ${SDL_VERSION}\n$")
+    message(FATAL_ERROR "the consumer was built against another SDL than ${SDL_VERSION}")
+endif()
 
 file(GLOB_RECURSE programs LIST_DIRECTORIES false ${build}/*/zelkit-test)
 if(programs)
