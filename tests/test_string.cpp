@@ -76,3 +76,35 @@ TEST(String, NullIsToleratedSilently)
     ZK_String_Destroy(nullptr);
     EXPECT_STREQ(ZK_GetError(), "untouched");
 }
+
+// Lengths that would put ZK_String_CStr's terminator outside the buffer are
+// refused before anything is allocated, and the buffer stays the caller's.
+TEST(String, FromBufferRefusesLengthsThatLeaveNoRoomForTheTerminator)
+{
+    struct {
+        bool data; // a 4-byte buffer, or null
+        int length;
+        int capacity;
+        const char *condition;
+    } cases[] = {
+        {true, -1, 4, "length >= 0"},
+        {true, -1, -1, "length >= 0"}, // the first failed check is reported
+        {false, -1, 0, "length >= 0"},
+        {true, 3, -1, "capacity >= 0"},
+        {false, 0, -1, "capacity >= 0"},
+        {true, 4, 4, "data == NULL || capacity > length"},
+        {true, 0, 0, "data == NULL || capacity > length"},
+        {true, 2147483647, 2147483647, "data == NULL || capacity > length"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << ", " << c.capacity);
+        char *buffer = c.data ? static_cast<char *>(std::malloc(4)) : nullptr;
+        {
+            alloc_hook::Scope hook;
+            EXPECT_EQ(ZK_String_CreateFromBuffer(buffer, c.length, c.capacity), nullptr);
+            EXPECT_EQ(ZK_GetError(), sjis::Failed(c.condition));
+            EXPECT_EQ(alloc_hook::Calls(), 0);
+        }
+        std::free(buffer); // still the caller's
+    }
+}

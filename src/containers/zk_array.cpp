@@ -22,11 +22,63 @@ ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func
     return array;
 }
 
+namespace {
+
+// While one of an array's callbacks runs, the array's two callback fields
+// hold these markers and the outer call keeps the real callbacks in locals.
+// Both inline fast paths of the header test for a null callback, so a nested
+// append or clear falls through to the functions here, which find the
+// marker and refuse.  Each marker has a body of its own (it counts its
+// calls), so no linker folds it with a caller's identical callback.
+int busy_marker_calls;
+
+int BusyInit(void * /*object*/)
+{
+    ++busy_marker_calls;
+    return -1;
+}
+
+void BusyFree(void * /*object*/)
+{
+    ++busy_marker_calls;
+}
+
+bool InCallback(const ZK_Array *array)
+{
+    return array->free_func == BusyFree;
+}
+
+// Marks an array busy for as long as it lives and puts the callbacks back
+// on every way out.
+class CallbackScope {
+public:
+    explicit CallbackScope(ZK_Array *array) : array_(array), init_func_(array->init_func), free_func_(array->free_func)
+    {
+        array->init_func = BusyInit;
+        array->free_func = BusyFree;
+    }
+    ~CallbackScope()
+    {
+        array_->init_func = init_func_;
+        array_->free_func = free_func_;
+    }
+    CallbackScope(const CallbackScope &) = delete;
+    CallbackScope &operator=(const CallbackScope &) = delete;
+
+private:
+    ZK_Array *array_;
+    ZK_ArrayInitFunc init_func_;
+    ZK_ArrayFreeFunc free_func_;
+};
+
+} // namespace
+
 void ZK_Array_Destroy(ZK_Array *array)
 {
     if (array == nullptr) {
         return;
     }
+    ZK_CHECK_VOID(!InCallback(array));
     ZK_Array_Erase(array, 0, array->count);
     std::free(array->items);
     std::free(array);
@@ -35,6 +87,7 @@ void ZK_Array_Destroy(ZK_Array *array)
 int ZK_Array_Reserve(ZK_Array *array, int capacity)
 {
     ZK_CHECK(array != NULL && capacity > 0, -1);
+    ZK_CHECK(!InCallback(array), -1);
     if (array->capacity >= capacity) {
         return 0;
     }
@@ -69,6 +122,7 @@ namespace {
 ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
 {
     ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
     const int count = array->count;
     if (iterator < 0 || iterator > count) {
         ZK_SetError(ZK_MSG_ARRAY_INSERT_ITERATOR);
@@ -86,9 +140,17 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
             return -1;
         }
     }
-    if (array->init_func != nullptr && array->init_func(object) != 0) {
-        ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
-        return -1;
+    if (array->init_func != nullptr) {
+        int refused;
+        {
+            const ZK_ArrayInitFunc init_func = array->init_func;
+            const CallbackScope busy(array);
+            refused = init_func(object);
+        }
+        if (refused != 0) {
+            ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
+            return -1;
+        }
     }
     void **slot = array->items + iterator;
     if (iterator < count) {
@@ -118,6 +180,7 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
 int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
 {
     ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
     const int count = array->count;
     if (end < 0) {
         end = 0;
@@ -138,8 +201,10 @@ int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
     ZK_CHECK(begin < end, -1);
     void **items = array->items;
     if (array->free_func != nullptr) {
+        const ZK_ArrayFreeFunc free_func = array->free_func;
+        const CallbackScope busy(array);
         for (int i = begin; i < end; ++i) {
-            array->free_func(items[i]);
+            free_func(items[i]);
         }
     }
     if (end < count) {

@@ -11,6 +11,20 @@
  * never shrinks; slots from count up hold nothing meaningful.
  *
  * Failures store a message (see zk_core.h) and return -1 or null.
+ *
+ * Callbacks and their own array.  While a callback runs (init_func or
+ * free_func inside ZK_Array_Insert, ZK_Array_Erase or ZK_Array_Destroy), the
+ * callback may read the array: ZK_Array_Get and ZK_Array_GetSize give the
+ * slots and count as they stand, which during an erase are those from before
+ * it (every erased object, the ones already given to free_func included,
+ * stays in its slot until the erase returns).  It may not change that array:
+ * ZK_Array_Insert, ZK_Array_Erase, ZK_Array_Reserve and ZK_Array_Destroy
+ * called on it from inside one of its callbacks are refused with
+ * "Failed '!InCallback(array)'." and no effect (Destroy stores the message
+ * and returns), and the outer call goes on as if the nested call had not
+ * been made.  Other arrays may be changed freely.  Meanwhile the array's
+ * init_func and free_func fields hold the library's busy markers; the outer
+ * call puts the real callbacks back before it returns.
  */
 #ifndef ZK_ARRAY_H
 #define ZK_ARRAY_H
@@ -75,8 +89,9 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
  * check above and runs nothing, so calls take it inline: two stores, no
  * call.  Every other case goes to the function itself, which
  * "(ZK_Array_Insert)" names: the result, message and effect are the
- * function's in every case.  Taking the address of ZK_Array_Insert still
- * gives the function.
+ * function's in every case (a nested append from inside a callback goes
+ * there too, since init_func then holds the busy marker).  Taking the
+ * address of ZK_Array_Insert still gives the function.
  */
 #if defined(__GNUC__) || defined(__clang__)
 #define ZK_ARRAY_LIKELY(cond) __builtin_expect(!!(cond), 1)
@@ -110,7 +125,8 @@ int ZK_Array_Erase(ZK_Array *array, int begin, int end);
 /*
  * Clearing an array without free_func (0 to count or beyond) runs nothing
  * and moves nothing, so calls take it inline, as appends; every other erase
- * goes to the function itself.
+ * goes to the function itself (a nested clear from inside a callback too,
+ * since free_func then holds the busy marker).
  */
 static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
 {
@@ -127,11 +143,14 @@ static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
  * null with "ZK_Array_Get: 配列要素を取得できません。" ("cannot get the array
  * element") when index is outside 0..count-1, and with
  * "Failed 'array != NULL'." for a null array.  A stored null comes back as
- * null too; only the last error tells the two apart.
+ * null too.  To tell the two apart, call ZK_ClearError first: a null with
+ * ZK_GetError() still empty is a stored null.  A callback may call it on its
+ * own array.
  */
 void *ZK_Array_Get(const ZK_Array *array, int index);
 
-/* Returns the number of objects held; 0, with no message, for null. */
+/* Returns the number of objects held; 0, with no message, for null.  A
+ * callback may call it on its own array. */
 int ZK_Array_GetSize(const ZK_Array *array);
 
 #ifdef __cplusplus

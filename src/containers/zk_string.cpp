@@ -33,6 +33,11 @@ void *HeapAlloc(size_t size)
 // pooled, from the heap otherwise.
 ZK_String *MakeString(char *data, int length, int capacity, bool pooled)
 {
+    // ZK_String_CStr writes its terminator at data[length]: that byte must
+    // lie inside the buffer.
+    ZK_CHECK(length >= 0, nullptr);
+    ZK_CHECK(capacity >= 0, nullptr);
+    ZK_CHECK(data == NULL || capacity > length, nullptr);
     ZK_String *self;
     int *count_cell;
     if (pooled) {

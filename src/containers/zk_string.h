@@ -8,7 +8,13 @@
  * The text buffer always comes from the heap.  The record and its count cell
  * come from the heap too, or from the object pools while a pool registry is
  * installed (zk_pool.h); ZK_String_Destroy gives each piece back where it
- * came from.
+ * came from.  A string made while a registry is installed therefore dies
+ * with it: ZK_PoolRegistry_Uninstall frees the pools that hold its record,
+ * and the string must not be used, not even destroyed, afterwards.  Destroy
+ * such strings before uninstalling the registry.
+ *
+ * Failures: ZK_String_CreateFromBuffer and ZK_String_Create store a message
+ * and return null.  ZK_String_CStr and ZK_String_Destroy store nothing, ever.
  */
 #ifndef ZK_STRING_H
 #define ZK_STRING_H
@@ -29,11 +35,15 @@ typedef struct ZK_String {
  * capacity bytes holding length characters; capacity must be at least
  * length + 1 whenever data is non-null, since ZK_String_CStr writes a
  * terminator at data[length], and ZK_String_Destroy gives data to free().
- * A null data gives capacity 0; length is taken as given.  Returns null with
- * the out-of-memory message when the record or the count cell cannot be had
- * (with the pools' message when they are the source); data then still
- * belongs to the caller.  Otherwise the caller owns the string and gives it
- * back with ZK_String_Destroy.
+ * A null data gives capacity 0; length is taken as given.  Lengths that
+ * would put that terminator outside the buffer are refused, in this order:
+ * a negative length with "Failed 'length >= 0'.", a negative capacity with
+ * "Failed 'capacity >= 0'.", and a non-null data whose capacity leaves no
+ * byte past the text with "Failed 'data == NULL || capacity > length'.".
+ * Returns null with the out-of-memory message when the record or the count
+ * cell cannot be had (with the pools' message when they are the source).
+ * On every failure data still belongs to the caller.  Otherwise the caller
+ * owns the string and gives it back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity);
 
@@ -49,8 +59,11 @@ ZK_String *ZK_String_Create(const char *text);
 /*
  * Returns the string's text, terminated (written into the buffer's spare
  * byte; nothing is allocated or copied).  Returns null for a string with no
- * text, and null, with no message, for a null string.  The pointer belongs
- * to the string.
+ * buffer, as an empty string made by ZK_String_Create is: a caller that
+ * wants "" there writes `ZK_String_CStr(s) ? ZK_String_CStr(s) : ""`, or
+ * checks the string's length first.  Returns null for a null string too,
+ * and stores no message in either case: this routine never stores one.  The
+ * pointer belongs to the string.
  */
 char *ZK_String_CStr(ZK_String *self);
 
