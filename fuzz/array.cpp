@@ -1,22 +1,38 @@
 // Differential fuzzer for the pointer array.
 //
-// Inserts, erases, gets and reserves with arbitrary indices and sizes go to a
-// ZK_Array and to a std::vector model that follows the array's rules, written
-// out below.  Both callbacks log every call; the init callback refuses when
-// the input says so, sometimes storing a message of its own first.  After
-// every operation the contents, count, capacity, the message left in the
-// last-error buffer and the callback log must match the model's.
+// Inserts, appends, erases, clears, gets and reserves with arbitrary indices
+// and sizes go to a ZK_Array and to a std::vector model that follows the
+// array's rules, written out below.  Inserts and erases go either through the
+// header's macros (with their inline fast paths) or through the functions'
+// addresses.  Both callbacks log every call, and each may call back into its
+// own array: a change there must be refused and leave the outer call as it
+// would have been, a read must see the slots and count as they stand.  The
+// init callback refuses when the input says so, sometimes storing a message
+// of its own first.  After every operation the count, capacity, the message
+// left in the last-error buffer, the callback log and the slots the
+// operation touched must match the model's; the whole contents are compared
+// at the end, so each input's work stays in proportion to its length.
 //
-// Input: byte 0 picks the callbacks (bit 0: init_func, bit 1: free_func);
-// then operations, each an op byte (op % 6) and its fields:
-//   0, 1  insert: index, object (32-bit), init result byte
-//   2     erase: begin index, end index
-//   3     get: index
-//   4     reserve: size
-//   5     a call on a null array (op / 6 picks which)
+// Input: byte 0 picks the callbacks (bit 0: init_func, bit 1: free_func) and,
+// in bits 4 to 7, the nested call the callbacks make while the array is
+// destroyed at the end.  Then operations, each an op byte whose low three
+// bits pick the operation and whose top bit sends an insert or erase through
+// the function's address instead of the macro, and its fields:
+//   0  insert: index, object (32-bit), init byte, nested byte
+//   1  append: object (32-bit), init byte, nested byte
+//   2  erase: begin index, end index, nested byte
+//   3  clear (erase 0 to count): nested byte
+//   4  get: index
+//   5  reserve: size
+//   6  a call on a null array (bits 3 to 5 pick which)
+//   7  the size, and the object in slot index: index
 // An index or size is one byte: with its top bit set a 32-bit field follows
 // and is used as it is; otherwise it is (byte & 0x7f) - 8, small enough to
-// land inside the array often, negatives included.
+// land inside the array often, negatives included.  An init byte: low two
+// bits 0 refuse with result (b >> 2) + 1, the callback storing a message of
+// its own first when the top bit is set.  A nested byte: the low four bits
+// pick what each callback call of that operation does to its own array
+// (see Nested below; 9 to 15 do nothing), the high four a slot to read.
 #include "fuzz_support.h"
 
 #include "sjis.h"
@@ -30,49 +46,66 @@
 
 namespace {
 
-// Larger reservations are made smaller: they would be real allocations of
-// gigabytes, which libFuzzer reports as a crash; the out-of-memory path is
-// covered by the unit tests' failing malloc.
-constexpr int32_t kMaxReserve = 1 << 20;
+// Larger reservations are made smaller: each input's work stays in
+// proportion to it, and the out-of-memory path is covered by the unit
+// tests' failing malloc.
+constexpr int32_t kMaxReserve = 4096;
 
 const char kUntouched[] = "fuzz: message left as it was";
+
+// The messages, converted once.
+struct Messages {
+    std::string bad_iterator = sjis::FromUtf8("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
+    std::string init_failed = sjis::FromUtf8("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
+    std::string no_element = sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。");
+    std::string null_array = sjis::Failed("array != NULL");
+    std::string reserve = sjis::Failed("array != NULL && capacity > 0");
+    std::string begin_end = sjis::Failed("begin < end");
+    std::string busy = sjis::Failed("!InCallback(array)");
+};
+
+const Messages &Msg()
+{
+    static const Messages messages;
+    return messages;
+}
+
+int InsertByMacro(ZK_Array *array, int iterator, void *object)
+{
+    return ZK_Array_Insert(array, iterator, object);
+}
+
+int EraseByMacro(ZK_Array *array, int begin, int end)
+{
+    return ZK_Array_Erase(array, begin, end);
+}
+
+int (*const kInsert[2])(ZK_Array *, int, void *) = {InsertByMacro, ZK_Array_Insert};
+int (*const kErase[2])(ZK_Array *, int, int) = {EraseByMacro, ZK_Array_Erase};
+
+// What a callback does to its own array on each call.
+enum Nested : uint8_t {
+    kNone,
+    kAppendByMacro,
+    kAppendByFunction,
+    kEraseFirstByMacro,
+    kClearByMacro,
+    kClearByFunction,
+    kReserve,
+    kDestroy,
+    kRead,
+};
+
+bool Changes(uint8_t nested)
+{
+    return nested >= kAppendByMacro && nested <= kDestroy;
+}
 
 struct Call {
     char kind; // 'i' init_func, 'f' free_func
     void *object;
     bool operator==(const Call &o) const { return kind == o.kind && object == o.object; }
 };
-
-// What the callbacks see and do.
-std::vector<Call> g_log;
-int g_init_result;
-bool g_init_sets_message;
-const ZK_Array *g_array;
-// While an insert or erase runs: the count before it, and for an erase the
-// slot whose object free_func should see next.
-int g_count_before;
-int g_next_free_slot;
-
-int InitFunc(void *object)
-{
-    g_log.push_back(Call{'i', object});
-    // Runs once the storage has room and before any slot moves.
-    FUZZ_CHECK(g_array->count == g_count_before);
-    FUZZ_CHECK(g_array->capacity > g_array->count);
-    if (g_init_result != 0 && g_init_sets_message) {
-        ZK_SetError("init_func refused %p", object);
-    }
-    return g_init_result;
-}
-
-void FreeFunc(void *object)
-{
-    g_log.push_back(Call{'f', object});
-    // Runs in ascending slot order, before the rest moves down.
-    FUZZ_CHECK(g_array->count == g_count_before);
-    FUZZ_CHECK(g_array->items[g_next_free_slot] == object);
-    ++g_next_free_slot;
-}
 
 struct Model {
     bool has_init = false;
@@ -87,7 +120,7 @@ struct Model {
     int Reserve(int wanted)
     {
         if (wanted <= 0) {
-            message = sjis::Failed("array != NULL && capacity > 0");
+            message = Msg().reserve;
             return -1;
         }
         if (wanted > capacity) {
@@ -96,10 +129,10 @@ struct Model {
         return 0;
     }
 
-    int Insert(int iterator, void *object, int init_result)
+    int Insert(int iterator, void *object, int init_result, uint8_t nested)
     {
         if (iterator < 0 || iterator > count()) {
-            message = sjis::FromUtf8("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
+            message = Msg().bad_iterator;
             return -1;
         }
         if (count() >= capacity) {
@@ -107,8 +140,11 @@ struct Model {
         }
         if (has_init) {
             log.push_back(Call{'i', object});
+            if (Changes(nested)) {
+                message = Msg().busy;
+            }
             if (init_result != 0) {
-                message = sjis::FromUtf8("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
+                message = Msg().init_failed;
                 return -1;
             }
         }
@@ -116,7 +152,7 @@ struct Model {
         return 0;
     }
 
-    int Erase(int begin, int end)
+    int Erase(int begin, int end, uint8_t nested)
     {
         if (end < 0) {
             end = 0;
@@ -134,12 +170,15 @@ struct Model {
             return 0;
         }
         if (begin > end) {
-            message = sjis::Failed("begin < end");
+            message = Msg().begin_end;
             return -1;
         }
         if (has_free) {
             for (int i = begin; i < end; ++i) {
                 log.push_back(Call{'f', items[static_cast<size_t>(i)]});
+            }
+            if (Changes(nested)) {
+                message = Msg().busy;
             }
         }
         items.erase(items.begin() + begin, items.begin() + end);
@@ -149,12 +188,86 @@ struct Model {
     void *Get(int index)
     {
         if (index < 0 || index >= count()) {
-            message = sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。");
+            message = Msg().no_element;
             return nullptr;
         }
         return items[static_cast<size_t>(index)];
     }
 };
+
+// What the callbacks see and do.  The real operation runs before the model's,
+// so while a callback runs g_model still holds the array as it was.
+std::vector<Call> g_log;
+int g_init_result;
+bool g_init_sets_message;
+ZK_Array *g_array;
+const Model *g_model;
+uint8_t g_nested;
+// While an erase runs: the slot whose object free_func should see next.
+int g_next_free_slot;
+
+// The nested call a callback makes, and the checks of what it gets back.
+void RunNested()
+{
+    const uint8_t action = g_nested & 15;
+    const Model &model = *g_model;
+    switch (action) {
+    case kAppendByMacro:
+        FUZZ_CHECK(ZK_Array_Insert(g_array, g_array->count, g_array) == -1);
+        break;
+    case kAppendByFunction:
+        FUZZ_CHECK((ZK_Array_Insert)(g_array, g_array->count, g_array) == -1);
+        break;
+    case kEraseFirstByMacro:
+        FUZZ_CHECK(ZK_Array_Erase(g_array, 0, 1) == -1);
+        break;
+    case kClearByMacro:
+        FUZZ_CHECK(ZK_Array_Erase(g_array, 0, g_array->count) == -1);
+        break;
+    case kClearByFunction:
+        FUZZ_CHECK((ZK_Array_Erase)(g_array, 0, g_array->count) == -1);
+        break;
+    case kReserve:
+        FUZZ_CHECK(ZK_Array_Reserve(g_array, g_array->capacity + 1) == -1);
+        break;
+    case kDestroy:
+        ZK_Array_Destroy(g_array);
+        break;
+    case kRead:
+        FUZZ_CHECK(ZK_Array_GetSize(g_array) == model.count());
+        if (model.count() > 0) {
+            const int slot = (g_nested >> 4) % model.count();
+            FUZZ_CHECK(ZK_Array_Get(g_array, slot) == model.items[static_cast<size_t>(slot)]);
+        }
+        return;
+    default:
+        return;
+    }
+    FUZZ_CHECK(Msg().busy == ZK_GetError());
+}
+
+int InitFunc(void *object)
+{
+    g_log.push_back(Call{'i', object});
+    // Runs once the storage has room and before any slot moves.
+    FUZZ_CHECK(g_array->count == g_model->count());
+    FUZZ_CHECK(g_array->capacity > g_array->count);
+    RunNested();
+    if (g_init_result != 0 && g_init_sets_message) {
+        ZK_SetError("init_func refused %p", object);
+    }
+    return g_init_result;
+}
+
+void FreeFunc(void *object)
+{
+    g_log.push_back(Call{'f', object});
+    // Runs in ascending slot order, before the rest moves down.
+    FUZZ_CHECK(g_array->count == g_model->count());
+    FUZZ_CHECK(g_array->items[g_next_free_slot] == object);
+    ++g_next_free_slot;
+    RunNested();
+}
 
 int ReadIndex(fuzz::Input &in)
 {
@@ -165,39 +278,58 @@ int ReadIndex(fuzz::Input &in)
     return (b & 0x7f) - 8;
 }
 
-void CheckSame(const ZK_Array *array, const Model &model)
+void *ReadObject(fuzz::Input &in)
+{
+    return reinterpret_cast<void *>(static_cast<uintptr_t>(in.U32()));
+}
+
+void ReadInit(fuzz::Input &in)
+{
+    const uint8_t b = in.U8();
+    // One in four refuses, with an arbitrary non-zero result.
+    g_init_result = (b & 3) != 0 ? 0 : (b >> 2) + 1;
+    g_init_sets_message = (b & 0x80) != 0;
+}
+
+// What every operation must leave as the model does: O(1) beside the log.
+void CheckAfter(const ZK_Array *array, const Model &model)
 {
     FUZZ_CHECK(array->count == model.count());
     FUZZ_CHECK(ZK_Array_GetSize(array) == model.count());
     FUZZ_CHECK(array->capacity == model.capacity);
-    FUZZ_CHECK(array->count <= array->capacity);
     FUZZ_CHECK((array->items == nullptr) == (array->capacity == 0));
-    if (model.count() > 0) {
-        FUZZ_CHECK(std::memcmp(array->items, model.items.data(), model.items.size() * sizeof(void *)) == 0);
-    }
+    FUZZ_CHECK(array->init_func == (model.has_init ? InitFunc : nullptr));
+    FUZZ_CHECK(array->free_func == (model.has_free ? FreeFunc : nullptr));
     FUZZ_CHECK(g_log == model.log);
     FUZZ_CHECK(model.message == ZK_GetError());
 }
 
+// The slot an operation wrote or moved into, when it is in use.
+void CheckSlot(const ZK_Array *array, const Model &model, int slot)
+{
+    if (slot >= 0 && slot < model.count()) {
+        FUZZ_CHECK(array->items[slot] == model.items[static_cast<size_t>(slot)]);
+    }
+}
+
 void NullArrayCall(unsigned which, Model &model)
 {
-    const std::string refused = sjis::Failed("array != NULL");
     switch (which % 5) {
     case 0:
         FUZZ_CHECK(ZK_Array_Insert(nullptr, 0, nullptr) == -1);
-        model.message = refused;
+        model.message = Msg().null_array;
         break;
     case 1:
         FUZZ_CHECK(ZK_Array_Erase(nullptr, 0, 1) == -1);
-        model.message = refused;
+        model.message = Msg().null_array;
         break;
     case 2:
         FUZZ_CHECK(ZK_Array_Get(nullptr, 0) == nullptr);
-        model.message = refused;
+        model.message = Msg().null_array;
         break;
     case 3:
         FUZZ_CHECK(ZK_Array_Reserve(nullptr, 4) == -1);
-        model.message = sjis::Failed("array != NULL && capacity > 0");
+        model.message = Msg().reserve;
         break;
     default:
         // Neither stores anything.
@@ -219,70 +351,92 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ZK_Array *array = ZK_Array_Create(model.has_init ? InitFunc : nullptr, model.has_free ? FreeFunc : nullptr);
     FUZZ_CHECK(array != nullptr);
     g_array = array;
+    g_model = &model;
     g_log.clear();
 
     while (!in.Empty()) {
         const uint8_t op = in.U8();
+        const int route = op >> 7;
         // Every operation starts from a known message, so a success that
         // stores one, or a failure that stores the wrong one, shows.
         ZK_SetError("%s", kUntouched);
         model.message = kUntouched;
         model.log.clear();
         g_log.clear();
-        g_count_before = array->count;
+        g_nested = kNone;
+        int touched = -1;
 
-        switch (op % 6) {
+        switch (op & 7) {
         case 0:
         case 1: {
-            const int iterator = ReadIndex(in);
-            auto *object = reinterpret_cast<void *>(static_cast<uintptr_t>(in.U32()));
-            const uint8_t b = in.U8();
-            // One in four refuses, with an arbitrary non-zero result.
-            g_init_result = (b & 3) != 0 ? 0 : (b >> 2) + 1;
-            g_init_sets_message = (b & 0x80) != 0;
-            const int expected = model.Insert(iterator, object, g_init_result);
-            FUZZ_CHECK(ZK_Array_Insert(array, iterator, object) == expected);
+            const int iterator = (op & 7) == 0 ? ReadIndex(in) : array->count;
+            void *object = ReadObject(in);
+            ReadInit(in);
+            g_nested = in.U8();
+            const int result = kInsert[route](array, iterator, object);
+            FUZZ_CHECK(model.Insert(iterator, object, g_init_result, g_nested & 15) == result);
+            touched = iterator;
             break;
         }
-        case 2: {
-            const int begin = ReadIndex(in);
-            const int end = ReadIndex(in);
+        case 2:
+        case 3: {
+            const bool clear = (op & 7) == 3;
+            const int begin = clear ? 0 : ReadIndex(in);
+            const int end = clear ? array->count : ReadIndex(in);
+            g_nested = in.U8();
             // free_func sees the slots from the clamped begin up.
             g_next_free_slot = begin < 0 ? 0 : begin;
-            const int expected = model.Erase(begin, end);
-            FUZZ_CHECK(ZK_Array_Erase(array, begin, end) == expected);
-            break;
-        }
-        case 3: {
-            const int index = ReadIndex(in);
-            void *expected = model.Get(index);
-            FUZZ_CHECK(ZK_Array_Get(array, index) == expected);
+            const int result = kErase[route](array, begin, end);
+            FUZZ_CHECK(model.Erase(begin, end, g_nested & 15) == result);
+            touched = begin;
             break;
         }
         case 4: {
+            const int index = ReadIndex(in);
+            void *got = ZK_Array_Get(array, index);
+            FUZZ_CHECK(model.Get(index) == got);
+            break;
+        }
+        case 5: {
             int wanted = ReadIndex(in);
             if (wanted > kMaxReserve) {
                 wanted %= kMaxReserve;
             }
-            const int expected = model.Reserve(wanted);
-            FUZZ_CHECK(ZK_Array_Reserve(array, wanted) == expected);
+            const int result = ZK_Array_Reserve(array, wanted);
+            FUZZ_CHECK(model.Reserve(wanted) == result);
             break;
         }
-        default:
-            NullArrayCall(op / 6u, model);
+        case 6:
+            NullArrayCall((op >> 3) & 7, model);
+            break;
+        default: {
+            const int index = ReadIndex(in);
+            FUZZ_CHECK(ZK_Array_GetSize(array) == model.count());
+            touched = index;
             break;
         }
-        CheckSame(array, model);
+        }
+        CheckAfter(array, model);
+        CheckSlot(array, model, touched);
+    }
+
+    FUZZ_CHECK(array->count == model.count());
+    if (model.count() > 0) {
+        FUZZ_CHECK(std::memcmp(array->items, model.items.data(), model.items.size() * sizeof(void *)) == 0);
     }
 
     // Destroying erases everything, slot 0 first.
     model.log.clear();
     g_log.clear();
-    g_count_before = array->count;
     g_next_free_slot = 0;
-    model.Erase(0, model.count());
+    g_nested = flags >> 4;
+    ZK_SetError("%s", kUntouched);
+    model.message = kUntouched;
     ZK_Array_Destroy(array);
+    model.Erase(0, model.count(), g_nested & 15);
     g_array = nullptr;
+    g_model = nullptr;
     FUZZ_CHECK(g_log == model.log);
+    FUZZ_CHECK(model.message == ZK_GetError());
     return 0;
 }
