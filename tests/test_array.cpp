@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -423,6 +424,288 @@ TEST(ArrayMemory, EveryAllocationFailureLeavesTheArrayAsItWas)
     EXPECT_EQ(calls.size(), 4u);
 }
 
+// Set, steal, remove-fast and find on p, q, r, s, on an array with both
+// callbacks and on one with none.
+class ArraySlots : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        calls.clear();
+        refuse_next_init = false;
+    }
+    void TearDown() override { ZK_Array_Destroy(array_); }
+
+    // A fresh array holding p, q, r, s, its callback log cleared.
+    void Fresh()
+    {
+        ZK_Array_Destroy(array_);
+        array_ = GetParam() ? ZK_Array_Create(InitFunc, FreeFunc) : ZK_Array_Create(nullptr, nullptr);
+        ASSERT_NE(array_, nullptr);
+        for (void *object : {p, q, r, s}) {
+            ASSERT_EQ(ZK_Array_Insert(array_, array_->count, object), 0);
+        }
+        calls.clear();
+        ZK_SetError("before");
+    }
+
+    std::vector<std::string> Expected(const std::vector<std::string> &with) const
+    {
+        return GetParam() ? with : std::vector<std::string>{};
+    }
+
+    ZK_Array *array_ = nullptr;
+};
+
+const std::string kSetInitFailed = sjis::FromUtf8("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
+const std::string kBadIndex = sjis::Failed("index >= 0 && index < array->count");
+
+TEST_P(ArraySlots, SetReplacesTheObjectAfterInitFuncAcceptsIt)
+{
+    struct {
+        int index;
+        void *object;
+        bool refuse;
+        int result;
+        const char *after;
+        std::vector<std::string> calls;
+        const std::string *message; // null: the message is left as it was
+    } cases[] = {
+        {1, x, false, 0, "pxrs", {"init x", "free q"}, nullptr},
+        {0, x, false, 0, "xqrs", {"init x", "free p"}, nullptr},
+        {3, x, false, 0, "pqrx", {"init x", "free s"}, nullptr},
+        {2, nullptr, false, 0, "pqnulls", {"init null", "free r"}, nullptr},
+        // The object the slot already holds: a new reference, then the old one dropped.
+        {0, p, false, 0, "pqrs", {"init p", "free p"}, nullptr},
+        {-1, x, false, -1, "pqrs", {}, &kBadIndex},
+        {4, x, false, -1, "pqrs", {}, &kBadIndex},
+        {-2147483647 - 1, x, false, -1, "pqrs", {}, &kBadIndex},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        Fresh();
+        EXPECT_EQ(ZK_Array_Set(array_, c.index, c.object), c.result);
+        EXPECT_EQ(ContentsOf(array_), c.after);
+        EXPECT_EQ(calls, Expected(c.calls));
+        EXPECT_EQ(ZK_GetError(), c.message != nullptr ? *c.message : std::string("before"));
+    }
+    if (GetParam()) {
+        // A refused object leaves the slot as it was, and free_func does not run.
+        Fresh();
+        refuse_next_init = true;
+        EXPECT_EQ(ZK_Array_Set(array_, 1, x), -1);
+        EXPECT_EQ(ZK_GetError(), kSetInitFailed); // replaces the callback's own message
+        EXPECT_EQ(ContentsOf(array_), "pqrs");
+        EXPECT_EQ(calls, std::vector<std::string>{"init x"});
+    }
+}
+
+TEST_P(ArraySlots, StealTakesTheObjectOutWithoutFreeFuncKeepingTheOrder)
+{
+    struct {
+        int index;
+        void *result;
+        const char *after;
+        bool refused;
+    } cases[] = {
+        {0, p, "qrs", false},        {1, q, "prs", false},       {3, s, "pqr", false},
+        {-1, nullptr, "pqrs", true}, {4, nullptr, "pqrs", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.index);
+        Fresh();
+        const int capacity = array_->capacity;
+        EXPECT_EQ(ZK_Array_Steal(array_, c.index), c.result);
+        EXPECT_EQ(ContentsOf(array_), c.after);
+        EXPECT_EQ(array_->capacity, capacity);
+        EXPECT_TRUE(calls.empty()) << "no callback runs";
+        EXPECT_EQ(ZK_GetError(), c.refused ? kBadIndex : std::string("before"));
+    }
+    // Down to empty, and a stored null told from a failure.
+    Fresh();
+    ASSERT_EQ(ZK_Array_Set(array_, 0, nullptr), 0);
+    ZK_SetError("%s", ""); // empties the last error
+    EXPECT_EQ(ZK_Array_Steal(array_, 0), nullptr);
+    EXPECT_STREQ(ZK_GetError(), "") << "a stolen null is no failure";
+    for (void *expected : {q, r, s}) {
+        EXPECT_EQ(ZK_Array_Steal(array_, 0), expected);
+    }
+    EXPECT_EQ(ZK_Array_GetSize(array_), 0);
+    EXPECT_EQ(ZK_Array_Steal(array_, 0), nullptr);
+    EXPECT_EQ(ZK_GetError(), kBadIndex);
+}
+
+TEST_P(ArraySlots, RemoveFastMovesTheLastObjectIntoTheSlot)
+{
+    struct {
+        int size;
+        int index;
+        int result;
+        const char *after;
+        std::vector<std::string> freed;
+    } cases[] = {
+        {4, 0, 0, "sqr", {"free p"}}, {4, 1, 0, "psr", {"free q"}}, {4, 3, 0, "pqr", {"free s"}},
+        {1, 0, 0, "", {"free p"}},    {4, -1, -1, "pqrs", {}},      {4, 4, -1, "pqrs", {}},
+        {0, 0, -1, "", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << ", " << c.index);
+        Fresh();
+        ASSERT_EQ((ZK_Array_Erase)(array_, c.size, 4), 0);
+        calls.clear();
+        const int capacity = array_->capacity;
+        EXPECT_EQ(ZK_Array_RemoveFast(array_, c.index), c.result);
+        EXPECT_EQ(ContentsOf(array_), c.after);
+        EXPECT_EQ(array_->capacity, capacity);
+        EXPECT_EQ(calls, Expected(c.freed));
+        EXPECT_EQ(ZK_GetError(), c.result == -1 ? kBadIndex : std::string("before"));
+    }
+}
+
+TEST_P(ArraySlots, FindReturnsTheFirstSlotHoldingThePointer)
+{
+    Fresh();
+    ASSERT_EQ(ZK_Array_Insert(array_, 4, q), 0);       // p q r s q
+    ASSERT_EQ(ZK_Array_Insert(array_, 5, nullptr), 0); // p q r s q null
+    struct {
+        const void *object;
+        int result;
+    } cases[] = {{p, 0}, {q, 1}, {s, 3}, {nullptr, 5}, {x, -1}, {&objects[7], -1}};
+    ZK_SetError("before");
+    for (const auto &c : cases) {
+        EXPECT_EQ(ZK_Array_Find(array_, c.object), c.result) << Name(const_cast<void *>(c.object));
+    }
+    EXPECT_STREQ(ZK_GetError(), "before") << "not finding is no failure";
+    ASSERT_EQ((ZK_Array_Erase)(array_, 0, 6), 0);
+    EXPECT_EQ(ZK_Array_Find(array_, nullptr), -1) << "an empty array holds nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Callbacks, ArraySlots, testing::Bool(), [](const testing::TestParamInfo<bool> &info) {
+    return std::string(info.param ? "WithCallbacks" : "WithoutCallbacks");
+});
+
+TEST(ArrayRefusals, TheNewOperationsRefuseANullArrayAndANullCompare)
+{
+    const std::string null_array = sjis::Failed("array != NULL");
+    EXPECT_EQ(ZK_Array_Set(nullptr, 0, p), -1);
+    EXPECT_EQ(ZK_GetError(), null_array);
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_Steal(nullptr, 0), nullptr);
+    EXPECT_EQ(ZK_GetError(), null_array);
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_RemoveFast(nullptr, 0), -1);
+    EXPECT_EQ(ZK_GetError(), null_array);
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_Find(nullptr, p), -1);
+    EXPECT_EQ(ZK_GetError(), null_array);
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_Sort(nullptr, nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), null_array) << "the array is checked first";
+
+    ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+    ASSERT_NE(array, nullptr);
+    EXPECT_EQ(ZK_Array_Sort(array, nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("compare != NULL"));
+    ZK_Array_Destroy(array);
+}
+
+// Sorting: keyed records, compared by key only, so a stable sort must keep
+// each key's records in the order they went in.  The reference is
+// std::stable_sort of the same records.
+struct Keyed {
+    int key;
+    int id;
+};
+
+int compare_calls;
+
+int CompareKeys(const void *a, const void *b)
+{
+    ++compare_calls;
+    const int ka = static_cast<const Keyed *>(a)->key;
+    const int kb = static_cast<const Keyed *>(b)->key;
+    return (ka > kb) - (ka < kb);
+}
+
+TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
+{
+    const int sizes[] = {0, 1, 2, 3, 31, 32, 33, 64, 65, 100, 511, 512, 513, 1025, 2049, 5000, 20011};
+    // Key of record i of n for each shape.
+    struct Shape {
+        const char *name;
+        int (*key)(int i, int n, unsigned random);
+    } shapes[] = {
+        {"random", [](int, int, unsigned random) { return static_cast<int>(random % 1000003); }},
+        {"few keys", [](int, int, unsigned random) { return static_cast<int>(random % 4); }},
+        {"ascending", [](int i, int, unsigned) { return i; }},
+        {"descending", [](int i, int n, unsigned) { return n - i; }},
+        {"all equal", [](int, int, unsigned) { return 7; }},
+        {"sawtooth", [](int i, int, unsigned) { return i % 700; }},
+        {"descending runs of equal", [](int i, int n, unsigned) { return (n - i) / 600; }},
+    };
+    for (const Shape &shape : shapes) {
+        for (int n : sizes) {
+            SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n);
+            std::vector<Keyed> records(static_cast<size_t>(n));
+            unsigned random = 12345;
+            for (int i = 0; i < n; ++i) {
+                random = random * 1103515245u + 12345u;
+                records[static_cast<size_t>(i)] = Keyed{shape.key(i, n, random >> 8), i};
+            }
+            ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+            ASSERT_NE(array, nullptr);
+            std::vector<Keyed *> expected;
+            for (Keyed &record : records) {
+                ASSERT_EQ(ZK_Array_Insert(array, array->count, &record), 0);
+                expected.push_back(&record);
+            }
+            std::stable_sort(expected.begin(), expected.end(),
+                             [](const Keyed *a, const Keyed *b) { return a->key < b->key; });
+            {
+                alloc_hook::Scope hook;
+                compare_calls = 0;
+                EXPECT_EQ(ZK_Array_Sort(array, CompareKeys), 0);
+                EXPECT_EQ(alloc_hook::Calls(), 0) << "sorting allocates nothing";
+            }
+            ASSERT_EQ(ZK_Array_GetSize(array), n);
+            int wrong = 0;
+            for (int i = 0; i < n; ++i) {
+                wrong += ZK_Array_Get(array, i) != expected[static_cast<size_t>(i)];
+            }
+            EXPECT_EQ(wrong, 0);
+            if (n < 2) {
+                EXPECT_EQ(compare_calls, 0);
+            }
+            ZK_Array_Destroy(array);
+        }
+    }
+}
+
+// A comparison that gives no consistent order cannot lose or duplicate an
+// object: the slots still hold each object once.
+TEST(ArraySort, AnInconsistentCompareKeepsEveryObject)
+{
+    static std::vector<char> pool(3000);
+    ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+    ASSERT_NE(array, nullptr);
+    for (char &c : pool) {
+        ASSERT_EQ(ZK_Array_Insert(array, array->count, &c), 0);
+    }
+    static unsigned random = 1;
+    EXPECT_EQ(ZK_Array_Sort(array,
+                            [](const void *, const void *) {
+                                random = random * 1103515245u + 12345u;
+                                return static_cast<int>((random >> 16) % 3) - 1;
+                            }),
+              0);
+    std::vector<void *> seen(array->items, array->items + array->count);
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end());
+    EXPECT_EQ(seen.size(), pool.size());
+    EXPECT_EQ(seen.front(), static_cast<void *>(&pool.front()));
+    EXPECT_EQ(seen.back(), static_cast<void *>(&pool.back()));
+    ZK_Array_Destroy(array);
+}
+
 // Callbacks that call back into their own array.  While a callback runs, a
 // change to its array is refused, whichever route the call takes, and the
 // outer call ends as if the nested call had not been made; reading the
@@ -445,6 +728,7 @@ int nested_result;
 std::string nested_message;
 int size_seen;
 std::vector<std::string> slots_seen;
+int find_seen; // where ZK_Array_Find saw the last slot's object
 
 void RunNested()
 {
@@ -456,9 +740,16 @@ void RunNested()
     for (int i = 0; i < size_seen; ++i) {
         slots_seen.push_back(Name(ZK_Array_Get(target, i)));
     }
+    find_seen = ZK_Array_Find(target, slots_seen.empty() ? nullptr : ZK_Array_Get(target, size_seen - 1));
     ZK_SetError("before the nested call");
     nested_result = nested->call(target);
     nested_message = ZK_GetError();
+}
+
+int CompareRunningNested(const void *a, const void *b)
+{
+    RunNested();
+    return (a > b) - (a < b);
 }
 
 int Init(void *object)
@@ -484,6 +775,10 @@ const Nested kNested[] = {
     {"ClearByFunction", [](ZK_Array *a) { return (ZK_Array_Erase)(a, 0, a->count); }, -1},
     {"EraseEmptyRange", [](ZK_Array *a) { return ZK_Array_Erase(a, 2, 2); }, -1},
     {"Reserve", [](ZK_Array *a) { return ZK_Array_Reserve(a, 100); }, -1},
+    {"Set", [](ZK_Array *a) { return ZK_Array_Set(a, 0, x); }, -1},
+    {"Steal", [](ZK_Array *a) { return ZK_Array_Steal(a, 0) == nullptr ? -1 : 0; }, -1},
+    {"RemoveFast", [](ZK_Array *a) { return ZK_Array_RemoveFast(a, 0); }, -1},
+    {"Sort", [](ZK_Array *a) { return ZK_Array_Sort(a, [](const void *, const void *) { return 0; }); }, -1},
     {"Destroy",
      [](ZK_Array *a) {
          ZK_Array_Destroy(a);
@@ -532,6 +827,35 @@ const Outer kOuter[] = {
      "",
      {"free p", "free q", "free r", "free s"},
      {"p", "q", "r", "s"}},
+    {"SetWithBoth",
+     true,
+     true,
+     [](ZK_Array *a) { return ZK_Array_Set(a, 1, x); },
+     "pxrs",
+     {"init x", "free q"},
+     {"p", "q", "r", "s"}},
+    {"SetWithFreeOnly",
+     false,
+     true,
+     [](ZK_Array *a) { return ZK_Array_Set(a, 1, x); },
+     "pxrs",
+     {"free q"},
+     {"p", "x", "r", "s"}},
+    {"RemoveFastWithFreeOnly",
+     false,
+     true,
+     [](ZK_Array *a) { return ZK_Array_RemoveFast(a, 1); },
+     "psr",
+     {"free q"},
+     {"p", "q", "r", "s"}},
+    // The comparison is a callback too; the objects are in address order.
+    {"SortWithNone",
+     false,
+     false,
+     [](ZK_Array *a) { return ZK_Array_Sort(a, CompareRunningNested); },
+     "pqrs",
+     {},
+     {"p", "q", "r", "s"}},
     {"DestroyWithFreeOnly",
      false,
      true,
@@ -566,6 +890,7 @@ protected:
         nested_message.clear();
         size_seen = -1;
         slots_seen.clear();
+        find_seen = -2;
     }
     void TearDown() override
     {
@@ -595,6 +920,7 @@ TEST_P(ArrayReentry, ANestedChangeIsRefusedAndTheOuterCallEndsAsWithoutIt)
     EXPECT_EQ(nested_message, kRefused);
     EXPECT_EQ(size_seen, 4);
     EXPECT_EQ(slots_seen, outer.seen);
+    EXPECT_EQ(find_seen, 3);
     EXPECT_EQ(calls, outer.calls) << "each object passes through each callback once";
     if (outer.after != nullptr) {
         EXPECT_EQ(ContentsOf(target), outer.after);

@@ -14,7 +14,9 @@
  * such strings before uninstalling the registry.
  *
  * Failures: ZK_String_CreateFromBuffer and ZK_String_Create store a message
- * and return null.  ZK_String_CStr and ZK_String_Destroy store nothing, ever.
+ * and return null; ZK_String_Equal stores one for a null string and returns
+ * 0.  ZK_String_CStr, ZK_String_GetLength, ZK_String_GetData and
+ * ZK_String_Destroy store nothing, ever.
  */
 #ifndef ZK_STRING_H
 #define ZK_STRING_H
@@ -61,11 +63,37 @@ ZK_String *ZK_String_Create(const char *text);
  * byte; nothing is allocated or copied).  Returns null for a string with no
  * buffer, as an empty string made by ZK_String_Create is: a caller that
  * wants "" there writes `ZK_String_CStr(s) ? ZK_String_CStr(s) : ""`, or
- * checks the string's length first.  Returns null for a null string too,
+ * checks ZK_String_GetLength first.  Returns null for a null string too,
  * and stores no message in either case: this routine never stores one.  The
  * pointer belongs to the string.
  */
 char *ZK_String_CStr(ZK_String *self);
+
+/*
+ * Returns the string's length in bytes, the terminator not counted; 0, with
+ * no message, for a null string.
+ */
+int ZK_String_GetLength(const ZK_String *self);
+
+/*
+ * Returns the string's bytes, ZK_String_GetLength of them, not terminated
+ * and not to be written through: unlike ZK_String_CStr it writes nothing,
+ * so it serves a const string.  Null for a string with no buffer (an empty
+ * one) and, with no message, for a null string.  The pointer belongs to the
+ * string.
+ */
+const char *ZK_String_GetData(const ZK_String *self);
+
+/*
+ * Returns 1 when the two strings hold the same bytes (same length, same
+ * bytes; a 0 byte inside is a byte like any other), 0 when they differ.
+ * Refuses, returning 0, a null self with "Failed 'self != NULL'." and a
+ * null other with "Failed 'other != NULL'.".  Strings of length 0 are equal
+ * whatever their buffers; a string made from a null buffer with a non-zero
+ * length holds no bytes and equals only one of the same kind and length.
+ * Writes nothing.
+ */
+int ZK_String_Equal(const ZK_String *self, const ZK_String *other);
 
 /*
  * Frees the text buffer, and gives the count cell and the record back to the
