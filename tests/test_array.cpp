@@ -642,40 +642,48 @@ TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
         {"sawtooth", [](int i, int, unsigned) { return i % 700; }},
         {"descending runs of equal", [](int i, int n, unsigned) { return (n - i) / 600; }},
     };
-    for (const Shape &shape : shapes) {
-        for (int n : sizes) {
-            SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n);
-            std::vector<Keyed> records(static_cast<size_t>(n));
-            unsigned random = 12345;
-            for (int i = 0; i < n; ++i) {
-                random = random * 1103515245u + 12345u;
-                records[static_cast<size_t>(i)] = Keyed{shape.key(i, n, random >> 8), i};
+    // Filled by appends, the array has spare slots past count that the sort
+    // may use as its buffer; reserved to exactly n, it has none and must
+    // merge large runs in place.
+    for (const bool exact : {false, true}) {
+        for (const Shape &shape : shapes) {
+            for (int n : sizes) {
+                SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n << (exact ? ", no spare slots" : ""));
+                std::vector<Keyed> records(static_cast<size_t>(n));
+                unsigned random = 12345;
+                for (int i = 0; i < n; ++i) {
+                    random = random * 1103515245u + 12345u;
+                    records[static_cast<size_t>(i)] = Keyed{shape.key(i, n, random >> 8), i};
+                }
+                ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+                ASSERT_NE(array, nullptr);
+                if (exact && n > 0) {
+                    ASSERT_EQ(ZK_Array_Reserve(array, n), 0);
+                }
+                std::vector<Keyed *> expected;
+                for (Keyed &record : records) {
+                    ASSERT_EQ(ZK_Array_Insert(array, array->count, &record), 0);
+                    expected.push_back(&record);
+                }
+                std::stable_sort(expected.begin(), expected.end(),
+                                 [](const Keyed *a, const Keyed *b) { return a->key < b->key; });
+                {
+                    alloc_hook::Scope hook;
+                    compare_calls = 0;
+                    EXPECT_EQ(ZK_Array_Sort(array, CompareKeys), 0);
+                    EXPECT_EQ(alloc_hook::Calls(), 0) << "sorting allocates nothing";
+                }
+                ASSERT_EQ(ZK_Array_GetSize(array), n);
+                int wrong = 0;
+                for (int i = 0; i < n; ++i) {
+                    wrong += ZK_Array_Get(array, i) != expected[static_cast<size_t>(i)];
+                }
+                EXPECT_EQ(wrong, 0);
+                if (n < 2) {
+                    EXPECT_EQ(compare_calls, 0);
+                }
+                ZK_Array_Destroy(array);
             }
-            ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
-            ASSERT_NE(array, nullptr);
-            std::vector<Keyed *> expected;
-            for (Keyed &record : records) {
-                ASSERT_EQ(ZK_Array_Insert(array, array->count, &record), 0);
-                expected.push_back(&record);
-            }
-            std::stable_sort(expected.begin(), expected.end(),
-                             [](const Keyed *a, const Keyed *b) { return a->key < b->key; });
-            {
-                alloc_hook::Scope hook;
-                compare_calls = 0;
-                EXPECT_EQ(ZK_Array_Sort(array, CompareKeys), 0);
-                EXPECT_EQ(alloc_hook::Calls(), 0) << "sorting allocates nothing";
-            }
-            ASSERT_EQ(ZK_Array_GetSize(array), n);
-            int wrong = 0;
-            for (int i = 0; i < n; ++i) {
-                wrong += ZK_Array_Get(array, i) != expected[static_cast<size_t>(i)];
-            }
-            EXPECT_EQ(wrong, 0);
-            if (n < 2) {
-                EXPECT_EQ(compare_calls, 0);
-            }
-            ZK_Array_Destroy(array);
         }
     }
 }

@@ -303,18 +303,24 @@ int ZK_Array_Find(const ZK_Array *array, const void *object)
 namespace {
 
 // The sort: binary insertion sort on short runs, then bottom-up merges of
-// neighbouring runs.  A merge copies the shorter run into a buffer on the
-// stack when it fits; when neither run fits it splits both at a binary
-// search, swaps the middle parts with a rotation and merges the two halves
-// the same way, so nothing is allocated.  Every comparison that decides an
+// neighbouring runs.  A merge copies the shorter run into a buffer when it
+// fits; when neither run fits it splits both at a binary search, swaps the
+// middle parts with a rotation and merges the two halves the same way, so
+// nothing is allocated.  The buffer is the array's own spare slots (from
+// count to capacity, which hold nothing) when there are more of them than
+// the fixed buffer on the stack holds.  Every comparison that decides an
 // order asks "is the right one less than the left one", and equal objects
-// keep their order: the sort is stable.
+// keep their order: the sort is stable.  The merges branch on each
+// comparison: the comparisons read memory through the object pointers, and
+// a branch lets the processor start the next one's reads before the last
+// one's result is known, which a branch-free merge would serialise.
 constexpr int kRun = 32;
-constexpr int kBuffer = 512;
+constexpr int kStackBuffer = 1024;
 
 struct Sorter {
     ZK_ArrayCompareFunc compare;
-    void *buffer[kBuffer];
+    void **buffer;
+    int buffer_size;
 
     bool Less(const void *a, const void *b) const { return compare(a, b) < 0; }
 
@@ -322,12 +328,9 @@ struct Sorter {
     {
         for (int i = 1; i < n; ++i) {
             void *const v = a[i];
-            if (!Less(v, a[i - 1])) {
-                continue;
-            }
-            // The first of a[0, i - 1) greater than v; a[i - 1] is.
+            // The first of a[0, i) greater than v, or i.
             int lo = 0;
-            int hi = i - 1;
+            int hi = i;
             while (lo < hi) {
                 const int mid = lo + (hi - lo) / 2;
                 if (Less(v, a[mid])) {
@@ -336,8 +339,10 @@ struct Sorter {
                     lo = mid + 1;
                 }
             }
-            std::memmove(a + lo + 1, a + lo, static_cast<size_t>(i - lo) * sizeof(void *));
-            a[lo] = v;
+            if (lo < i) {
+                std::memmove(a + lo + 1, a + lo, static_cast<size_t>(i - lo) * sizeof(void *));
+                a[lo] = v;
+            }
         }
     }
 
@@ -379,11 +384,11 @@ struct Sorter {
         if (n1 == 0 || n2 == 0) {
             return;
         }
-        if (n1 <= kBuffer && n1 <= n2) {
+        if (n1 <= buffer_size && n1 <= n2) {
             std::memcpy(buffer, a, static_cast<size_t>(n1) * sizeof(void *));
             std::memmove(a, a + n1, static_cast<size_t>(n2) * sizeof(void *));
             std::memcpy(a + n2, buffer, static_cast<size_t>(n1) * sizeof(void *));
-        } else if (n2 <= kBuffer) {
+        } else if (n2 <= buffer_size) {
             std::memcpy(buffer, a + n1, static_cast<size_t>(n2) * sizeof(void *));
             std::memmove(a + n2, a, static_cast<size_t>(n1) * sizeof(void *));
             std::memcpy(a, buffer, static_cast<size_t>(n2) * sizeof(void *));
@@ -399,11 +404,11 @@ struct Sorter {
             if (n1 == 0 || n2 == 0 || !Less(a[n1], a[n1 - 1])) {
                 return; // already in order
             }
-            if (n1 <= n2 && n1 <= kBuffer) {
+            if (n1 <= n2 && n1 <= buffer_size) {
                 MergeForward(a, n1, n2);
                 return;
             }
-            if (n2 <= kBuffer) {
+            if (n2 <= buffer_size) {
                 MergeBackward(a, n1, n2);
                 return;
             }
@@ -498,8 +503,16 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
         return 0;
     }
     const CallbackScope busy(array);
+    void *stack_buffer[kStackBuffer];
     Sorter sorter;
     sorter.compare = compare;
+    sorter.buffer = stack_buffer;
+    sorter.buffer_size = kStackBuffer;
+    const int spare = array->capacity - array->count;
+    if (spare > kStackBuffer) {
+        sorter.buffer = array->items + array->count;
+        sorter.buffer_size = spare;
+    }
     sorter.Sort(array->items, array->count);
     return 0;
 }
