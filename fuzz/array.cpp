@@ -1,11 +1,12 @@
 // Differential fuzzer for the pointer array.
 //
-// Inserts, appends, erases, clears, gets and reserves with arbitrary indices
-// and sizes go to a ZK_Array and to a std::vector model that follows the
-// array's rules, written out below.  Inserts and erases go either through the
+// Inserts, appends, erases, clears, gets, reserves, sets, steals,
+// remove-fasts, finds and sorts with arbitrary indices and sizes go to a
+// ZK_Array and to a std::vector model that follows the array's rules,
+// written out below (the sort's model is std::stable_sort).  Inserts and erases go either through the
 // header's macros (with their inline fast paths) or through the functions'
-// addresses.  Both callbacks log every call, and each may call back into its
-// own array: a change there must be refused and leave the outer call as it
+// addresses.  Both callbacks log every call, and each, like the sort's
+// comparison, may call back into its own array: a change there must be refused and leave the outer call as it
 // would have been, a read must see the slots and count as they stand.  The
 // init callback refuses when the input says so, sometimes storing a message
 // of its own first.  After every operation the count, capacity, the message
@@ -15,7 +16,7 @@
 //
 // Input: byte 0 picks the callbacks (bit 0: init_func, bit 1: free_func) and,
 // in bits 4 to 7, the nested call the callbacks make while the array is
-// destroyed at the end.  Then operations, each an op byte whose low three
+// destroyed at the end.  Then operations, each an op byte whose low four
 // bits pick the operation and whose top bit sends an insert or erase through
 // the function's address instead of the macro, and its fields:
 //   0  insert: index, object (32-bit), init byte, nested byte
@@ -24,8 +25,18 @@
 //   3  clear (erase 0 to count): nested byte
 //   4  get: index
 //   5  reserve: size
-//   6  a call on a null array (bits 3 to 5 pick which)
+//   6  a call on a null array (bits 4 to 6 pick which)
 //   7  the size, and the object in slot index: index
+//   8  set: index, object (32-bit), init byte, nested byte
+//   9  steal: index
+//   10 remove fast: index, nested byte
+//   11 find: a byte, then with its top bit set an object (32-bit),
+//      otherwise the object in slot byte % count (or null when empty)
+//   12 sort: key byte (0xff: a null compare), nested byte.  The comparison
+//      orders objects by their 32-bit value shifted right by key & 31, so
+//      large shifts make many equal keys and show whether the sort is
+//      stable.
+//   13 to 15: as 7
 // An index or size is one byte: with its top bit set a 32-bit field follows
 // and is used as it is; otherwise it is (byte & 0x7f) - 8, small enough to
 // land inside the array often, negatives included.  An init byte: low two
@@ -39,6 +50,7 @@
 #include "zk_array.h"
 #include "zk_core.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -62,6 +74,9 @@ struct Messages {
     std::string reserve = sjis::Failed("array != NULL && capacity > 0");
     std::string begin_end = sjis::Failed("begin < end");
     std::string busy = sjis::Failed("!InCallback(array)");
+    std::string set_init_failed = sjis::FromUtf8("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
+    std::string bad_index = sjis::Failed("index >= 0 && index < array->count");
+    std::string null_compare = sjis::Failed("compare != NULL");
 };
 
 const Messages &Msg()
@@ -193,6 +208,93 @@ struct Model {
         }
         return items[static_cast<size_t>(index)];
     }
+
+    bool BadIndex(int index)
+    {
+        if (index < 0 || index >= count()) {
+            message = Msg().bad_index;
+            return true;
+        }
+        return false;
+    }
+
+    int Set(int index, void *object, int init_result, uint8_t nested)
+    {
+        if (BadIndex(index)) {
+            return -1;
+        }
+        void *&slot = items[static_cast<size_t>(index)];
+        if (Changes(nested) && (has_init || has_free)) {
+            message = Msg().busy;
+        }
+        if (has_init) {
+            log.push_back(Call{'i', object});
+            if (init_result != 0) {
+                message = Msg().set_init_failed;
+                return -1;
+            }
+        }
+        if (has_free) {
+            log.push_back(Call{'f', slot});
+        }
+        slot = object;
+        return 0;
+    }
+
+    void *Steal(int index)
+    {
+        if (BadIndex(index)) {
+            return nullptr;
+        }
+        void *object = items[static_cast<size_t>(index)];
+        items.erase(items.begin() + index);
+        return object;
+    }
+
+    int RemoveFast(int index, uint8_t nested)
+    {
+        if (BadIndex(index)) {
+            return -1;
+        }
+        if (has_free) {
+            log.push_back(Call{'f', items[static_cast<size_t>(index)]});
+            if (Changes(nested)) {
+                message = Msg().busy;
+            }
+        }
+        items[static_cast<size_t>(index)] = items.back();
+        items.pop_back();
+        return 0;
+    }
+
+    int Find(const void *object) const
+    {
+        for (size_t i = 0; i < items.size(); ++i) {
+            if (items[i] == object) {
+                return static_cast<int>(i);
+            }
+        }
+        return -1;
+    }
+
+    int Sort(bool null_compare, unsigned shift, uint8_t nested)
+    {
+        if (null_compare) {
+            message = Msg().null_compare;
+            return -1;
+        }
+        if (count() < 2) {
+            return 0;
+        }
+        if (Changes(nested)) {
+            message = Msg().busy;
+        }
+        std::stable_sort(items.begin(), items.end(), [shift](const void *a, const void *b) {
+            return (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)) >> shift) <
+                   (static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b)) >> shift);
+        });
+        return 0;
+    }
 };
 
 // What the callbacks see and do.  The real operation runs before the model's,
@@ -203,8 +305,20 @@ bool g_init_sets_message;
 ZK_Array *g_array;
 const Model *g_model;
 uint8_t g_nested;
-// While an erase runs: the slot whose object free_func should see next.
+// While an erase or remove-fast runs: the slot whose object free_func should
+// see next.
 int g_next_free_slot;
+// Whether init_func runs for an insert, which grows the storage first.
+bool g_init_for_insert;
+// While a sort runs: the comparison's shift, and whether the slots are
+// partly sorted (a nested read then checks only the count).
+unsigned g_sort_shift;
+bool g_sorting;
+// While a set runs: its slot and new object; and once free_func runs, the
+// slot again, which a nested read then finds holding the new object.
+int g_set_index = -1;
+void *g_set_object;
+int g_set_slot = -1;
 
 // The nested call a callback makes, and the checks of what it gets back.
 void RunNested()
@@ -235,9 +349,10 @@ void RunNested()
         break;
     case kRead:
         FUZZ_CHECK(ZK_Array_GetSize(g_array) == model.count());
-        if (model.count() > 0) {
+        if (model.count() > 0 && !g_sorting) {
             const int slot = (g_nested >> 4) % model.count();
-            FUZZ_CHECK(ZK_Array_Get(g_array, slot) == model.items[static_cast<size_t>(slot)]);
+            void *expected = slot == g_set_slot ? g_set_object : model.items[static_cast<size_t>(slot)];
+            FUZZ_CHECK(ZK_Array_Get(g_array, slot) == expected);
         }
         return;
     default:
@@ -251,7 +366,7 @@ int InitFunc(void *object)
     g_log.push_back(Call{'i', object});
     // Runs once the storage has room and before any slot moves.
     FUZZ_CHECK(g_array->count == g_model->count());
-    FUZZ_CHECK(g_array->capacity > g_array->count);
+    FUZZ_CHECK(!g_init_for_insert || g_array->capacity > g_array->count);
     RunNested();
     if (g_init_result != 0 && g_init_sets_message) {
         ZK_SetError("init_func refused %p", object);
@@ -264,9 +379,23 @@ void FreeFunc(void *object)
     g_log.push_back(Call{'f', object});
     // Runs in ascending slot order, before the rest moves down.
     FUZZ_CHECK(g_array->count == g_model->count());
-    FUZZ_CHECK(g_array->items[g_next_free_slot] == object);
-    ++g_next_free_slot;
+    if (g_set_index >= 0) {
+        // A set: the slot holds the new object while the old one goes.
+        FUZZ_CHECK(g_array->items[g_set_index] == g_set_object);
+        g_set_slot = g_set_index;
+    } else {
+        FUZZ_CHECK(g_array->items[g_next_free_slot] == object);
+        ++g_next_free_slot;
+    }
     RunNested();
+}
+
+int Compare(const void *a, const void *b)
+{
+    RunNested();
+    const uint32_t ka = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)) >> g_sort_shift;
+    const uint32_t kb = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b)) >> g_sort_shift;
+    return (ka > kb) - (ka < kb);
 }
 
 int ReadIndex(fuzz::Input &in)
@@ -314,7 +443,7 @@ void CheckSlot(const ZK_Array *array, const Model &model, int slot)
 
 void NullArrayCall(unsigned which, Model &model)
 {
-    switch (which % 5) {
+    switch (which) {
     case 0:
         FUZZ_CHECK(ZK_Array_Insert(nullptr, 0, nullptr) == -1);
         model.message = Msg().null_array;
@@ -330,6 +459,18 @@ void NullArrayCall(unsigned which, Model &model)
     case 3:
         FUZZ_CHECK(ZK_Array_Reserve(nullptr, 4) == -1);
         model.message = Msg().reserve;
+        break;
+    case 4:
+        FUZZ_CHECK(ZK_Array_Set(nullptr, 0, nullptr) == -1);
+        model.message = Msg().null_array;
+        break;
+    case 5:
+        FUZZ_CHECK(ZK_Array_Steal(nullptr, 0) == nullptr);
+        model.message = Msg().null_array;
+        break;
+    case 6:
+        FUZZ_CHECK(ZK_Array_RemoveFast(nullptr, 0) == -1 && ZK_Array_Find(nullptr, nullptr) == -1);
+        model.message = Msg().null_array;
         break;
     default:
         // Neither stores anything.
@@ -364,9 +505,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         model.log.clear();
         g_log.clear();
         g_nested = kNone;
+        g_init_for_insert = true;
         int touched = -1;
 
-        switch (op & 7) {
+        switch (op & 15) {
         case 0:
         case 1: {
             const int iterator = (op & 7) == 0 ? ReadIndex(in) : array->count;
@@ -407,8 +549,59 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             break;
         }
         case 6:
-            NullArrayCall((op >> 3) & 7, model);
+            NullArrayCall((op >> 4) & 7, model);
             break;
+        case 8: {
+            const int index = ReadIndex(in);
+            void *object = ReadObject(in);
+            ReadInit(in);
+            g_nested = in.U8();
+            g_init_for_insert = false;
+            g_set_index = index;
+            g_set_object = object;
+            const int result = ZK_Array_Set(array, index, object);
+            g_set_index = g_set_slot = -1;
+            FUZZ_CHECK(model.Set(index, object, g_init_result, g_nested & 15) == result);
+            touched = index;
+            break;
+        }
+        case 9: {
+            const int index = ReadIndex(in);
+            void *got = ZK_Array_Steal(array, index);
+            FUZZ_CHECK(model.Steal(index) == got);
+            touched = index;
+            break;
+        }
+        case 10: {
+            const int index = ReadIndex(in);
+            g_nested = in.U8();
+            g_next_free_slot = index;
+            const int result = ZK_Array_RemoveFast(array, index);
+            FUZZ_CHECK(model.RemoveFast(index, g_nested & 15) == result);
+            touched = index;
+            break;
+        }
+        case 11: {
+            const uint8_t b = in.U8();
+            const void *object = (b & 0x80) != 0     ? ReadObject(in)
+                                 : model.count() > 0 ? model.items[static_cast<size_t>(b % model.count())]
+                                                     : nullptr;
+            FUZZ_CHECK(ZK_Array_Find(array, object) == model.Find(object));
+            break;
+        }
+        case 12: {
+            const uint8_t key = in.U8();
+            g_nested = in.U8();
+            g_sort_shift = key & 31;
+            g_sorting = true;
+            const int result = ZK_Array_Sort(array, key == 0xff ? nullptr : Compare);
+            g_sorting = false;
+            FUZZ_CHECK(model.Sort(key == 0xff, g_sort_shift, g_nested & 15) == result);
+            if (model.count() > 0) {
+                FUZZ_CHECK(std::memcmp(array->items, model.items.data(), model.items.size() * sizeof(void *)) == 0);
+            }
+            break;
+        }
         default: {
             const int index = ReadIndex(in);
             FUZZ_CHECK(ZK_Array_GetSize(array) == model.count());

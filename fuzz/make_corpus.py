@@ -102,7 +102,34 @@ def reserve(n):
 
 
 def null_call(which):
-    return bytes([0x06 | which << 3])
+    return bytes([0x06 | which << 4])
+
+
+def set_slot(at, obj, init=1, nested=NONE):
+    return bytes([0x08]) + index(at) + struct.pack("<I", obj) + bytes([init, nested])
+
+
+def steal(at):
+    return bytes([0x09]) + index(at)
+
+
+def remove_fast(at, nested=NONE):
+    return bytes([0x0a]) + index(at) + bytes([nested])
+
+
+def find_slot(slot):
+    return bytes([0x0b, slot])
+
+
+def find_object(obj):
+    return bytes([0x0b, 0x80]) + struct.pack("<I", obj)
+
+
+def sort(shift, nested=NONE):
+    return bytes([0x0c, shift, nested])
+
+
+NULL_COMPARE = 0xff
 
 
 REFUSE = 0x80  # refused, the callback storing a message of its own first
@@ -132,7 +159,7 @@ write("array", {
     "get_edges": flags(0) + insert(0, 0) + insert(1, 7) + get(0) + get(1) + get(2) + get(-1),
     "reserve_sizes": flags(1) + reserve(0) + reserve(-4) + reserve(3) + reserve(2) + insert(0, 5)
     + reserve(100) + reserve(INT32_MAX),
-    "null_array": flags(0) + b"".join(null_call(w) for w in range(5)),
+    "null_array": flags(0) + b"".join(null_call(w) for w in range(8)),
     "null_objects": flags(BOTH) + insert(0, 0) + insert(0, 0) + erase(0, 2),
     "both_routes": flags(0) + four + clear() + four + clear(route=FUNCTION) + four
     + append(9, route=FUNCTION) + erase(1, 2, route=FUNCTION) + erase(0, 9),
@@ -144,6 +171,16 @@ write("array", {
     + erase(0, 2, DESTROY),
     "callbacks_read_own_array": flags(BOTH, READ) + four + append(7, 1, READ | 0x30)
     + erase(1, 3, READ | 0x10) + clear(READ),
+    "set_steal_remove_fast": flags(BOTH) + four + set_slot(1, 0x99) + set_slot(0, 0x50) + set_slot(3, 0x98, REFUSE)
+    + set_slot(4, 1) + set_slot(-1, 1) + steal(0) + steal(2) + steal(7) + remove_fast(0) + remove_fast(0)
+    + remove_fast(0),
+    "set_and_remove_fast_nested": flags(2) + four + set_slot(2, 0x77, 1, CLEAR_MACRO)
+    + set_slot(1, 0x76, 1, READ | 0x10) + remove_fast(1, APPEND_MACRO) + remove_fast(0, DESTROY),
+    "find": flags(0) + four + append(0x51) + find_slot(1) + find_slot(4) + find_object(0x52)
+    + find_object(0x12345) + clear() + find_slot(0),
+    "sort_shapes": flags(0) + b"".join(append(0x1000 - 16 * i) for i in range(40)) + sort(0) + sort(0)
+    + b"".join(append((i % 5) << 8 | i) for i in range(70)) + sort(8) + sort(NULL_COMPARE),
+    "sort_nested": flags(BOTH) + four + append(3) + sort(1, ERASE_FIRST) + sort(0, READ) + sort(2, DESTROY),
 })
 
 

@@ -207,9 +207,12 @@ typedef int (*ZK_ArrayCompareFunc)(const void *a, const void *b);
 
 /*
  * Sorts the objects with compare, in place.  The sort is stable: equal
- * objects keep their order.  It allocates nothing (an in-place merge sort
- * with a fixed buffer on the stack), runs no init_func or free_func, and
- * makes O(n log n) comparisons.  Refuses, in this order, a null array with
+ * objects keep their order.  It allocates nothing: it is a merge sort whose
+ * buffer is either a fixed one on the stack or, when there are more of
+ * them, the array's spare slots from count up to capacity (which hold
+ * nothing and are left holding copies of object pointers), and it merges
+ * in place what does not fit.  It runs no init_func or free_func, and makes
+ * O(n log n) comparisons.  Refuses, in this order, a null array with
  * "Failed 'array != NULL'.", a call from one of the array's callbacks, and a
  * null compare with "Failed 'compare != NULL'.".  Returns 0 on success; an
  * array of fewer than two objects calls compare not at all.  compare must
