@@ -49,28 +49,28 @@ bool InCallback(const ZK_Array *array)
     return array->free_func == BusyFree;
 }
 
-// Marks an array busy for as long as it lives and puts the callbacks back
-// on every way out.
-class CallbackScope {
-public:
-    explicit CallbackScope(ZK_Array *array) : array_(array), init_func_(array->init_func), free_func_(array->free_func)
-    {
-        array->init_func = BusyInit;
-        array->free_func = BusyFree;
-    }
-    ~CallbackScope()
-    {
-        array_->init_func = init_func_;
-        array_->free_func = free_func_;
-    }
-    CallbackScope(const CallbackScope &) = delete;
-    CallbackScope &operator=(const CallbackScope &) = delete;
-
-private:
-    ZK_Array *array_;
-    ZK_ArrayInitFunc init_func_;
-    ZK_ArrayFreeFunc free_func_;
+// An array's real callbacks while it is marked busy.  Marking and
+// unmarking are plain calls, not a guard object: a destructor would make the
+// library need the C++ runtime's unwinder, which C programs linking it do
+// not have; every way out of a busy stretch unmarks by hand.
+struct Callbacks {
+    ZK_ArrayInitFunc init_func;
+    ZK_ArrayFreeFunc free_func;
 };
+
+Callbacks MarkBusy(ZK_Array *array)
+{
+    const Callbacks saved = {array->init_func, array->free_func};
+    array->init_func = BusyInit;
+    array->free_func = BusyFree;
+    return saved;
+}
+
+void Unmark(ZK_Array *array, const Callbacks &saved)
+{
+    array->init_func = saved.init_func;
+    array->free_func = saved.free_func;
+}
 
 } // namespace
 
@@ -142,12 +142,9 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
         }
     }
     if (array->init_func != nullptr) {
-        int refused;
-        {
-            const ZK_ArrayInitFunc init_func = array->init_func;
-            const CallbackScope busy(array);
-            refused = init_func(object);
-        }
+        const Callbacks saved = MarkBusy(array);
+        const int refused = saved.init_func(object);
+        Unmark(array, saved);
         if (refused != 0) {
             ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
             return -1;
@@ -202,11 +199,11 @@ int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
     ZK_CHECK(begin < end, -1);
     void **items = array->items;
     if (array->free_func != nullptr) {
-        const ZK_ArrayFreeFunc free_func = array->free_func;
-        const CallbackScope busy(array);
+        const Callbacks saved = MarkBusy(array);
         for (int i = begin; i < end; ++i) {
-            free_func(items[i]);
+            saved.free_func(items[i]);
         }
+        Unmark(array, saved);
     }
     if (end < count) {
         std::memmove(items + begin, items + end, static_cast<size_t>(count - end) * sizeof(void *));
@@ -236,23 +233,23 @@ int ZK_Array_Set(ZK_Array *array, int index, void *object)
     ZK_CHECK(!InCallback(array), -1);
     ZK_CHECK(index >= 0 && index < array->count, -1);
     void *const old = array->items[index];
-    const ZK_ArrayInitFunc init_func = array->init_func;
-    const ZK_ArrayFreeFunc free_func = array->free_func;
-    if (init_func == nullptr && free_func == nullptr) {
+    if (array->init_func == nullptr && array->free_func == nullptr) {
         array->items[index] = object;
         return 0;
     }
-    const CallbackScope busy(array);
+    const Callbacks saved = MarkBusy(array);
     // init_func first: setting a slot to the object it holds then takes its
     // new reference before free_func drops the old one.
-    if (init_func != nullptr && init_func(object) != 0) {
+    if (saved.init_func != nullptr && saved.init_func(object) != 0) {
+        Unmark(array, saved);
         ZK_SetError(ZK_MSG_ARRAY_SET_INIT);
         return -1;
     }
     array->items[index] = object;
-    if (free_func != nullptr) {
-        free_func(old);
+    if (saved.free_func != nullptr) {
+        saved.free_func(old);
     }
+    Unmark(array, saved);
     return 0;
 }
 
@@ -277,9 +274,9 @@ int ZK_Array_RemoveFast(ZK_Array *array, int index)
     ZK_CHECK(!InCallback(array), -1);
     ZK_CHECK(index >= 0 && index < array->count, -1);
     if (array->free_func != nullptr) {
-        const ZK_ArrayFreeFunc free_func = array->free_func;
-        const CallbackScope busy(array);
-        free_func(array->items[index]);
+        const Callbacks saved = MarkBusy(array);
+        saved.free_func(array->items[index]);
+        Unmark(array, saved);
     }
     const int last = array->count - 1;
     array->items[index] = array->items[last];
@@ -502,7 +499,7 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
     if (array->count < 2) {
         return 0;
     }
-    const CallbackScope busy(array);
+    const Callbacks saved = MarkBusy(array);
     void *stack_buffer[kStackBuffer];
     Sorter sorter;
     sorter.compare = compare;
@@ -514,5 +511,6 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
         sorter.buffer_size = spare;
     }
     sorter.Sort(array->items, array->count);
+    Unmark(array, saved);
     return 0;
 }
