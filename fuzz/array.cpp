@@ -36,6 +36,9 @@
 //      orders objects by their 32-bit value shifted right by key & 31, so
 //      large shifts make many equal keys and show whether the sort is
 //      stable.
+//      A sort makes n log n comparisons for three bytes of input, so sorts
+//      draw on a budget of comparisons in proportion to the input's length;
+//      one that would overdraw it is skipped.
 //   13 to 15: as 7
 // An index or size is one byte: with its top bit set a 32-bit field follows
 // and is used as it is; otherwise it is (byte & 0x7f) - 8, small enough to
@@ -491,6 +494,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     model.has_free = (flags & 2) != 0;
     ZK_Array *array = ZK_Array_Create(model.has_init ? InitFunc : nullptr, model.has_free ? FreeFunc : nullptr);
     FUZZ_CHECK(array != nullptr);
+    size_t sort_budget = 16 * size;
     g_array = array;
     g_model = &model;
     g_log.clear();
@@ -592,6 +596,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         case 12: {
             const uint8_t key = in.U8();
             g_nested = in.U8();
+            size_t cost = 0;
+            for (size_t n = model.items.size(); n > 1; n /= 2) {
+                cost += model.items.size();
+            }
+            if (cost > sort_budget) {
+                break;
+            }
+            sort_budget -= cost;
             g_sort_shift = key & 31;
             g_sorting = true;
             const int result = ZK_Array_Sort(array, key == 0xff ? nullptr : Compare);
