@@ -494,7 +494,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     model.has_free = (flags & 2) != 0;
     ZK_Array *array = ZK_Array_Create(model.has_init ? InitFunc : nullptr, model.has_free ? FreeFunc : nullptr);
     FUZZ_CHECK(array != nullptr);
-    size_t sort_budget = 16 * size;
+    size_t sort_budget = 4 * size;
     g_array = array;
     g_model = &model;
     g_log.clear();
