@@ -523,7 +523,7 @@ TEST_P(ArraySlots, StealTakesTheObjectOutWithoutFreeFuncKeepingTheOrder)
     // Down to empty, and a stored null told from a failure.
     Fresh();
     ASSERT_EQ(ZK_Array_Set(array_, 0, nullptr), 0);
-    ZK_SetError("%s", ""); // empties the last error
+    ZK_ClearError();
     EXPECT_EQ(ZK_Array_Steal(array_, 0), nullptr);
     EXPECT_STREQ(ZK_GetError(), "") << "a stolen null is no failure";
     for (void *expected : {q, r, s}) {
