@@ -10,6 +10,13 @@
 // "zelkit" is ZK_Array_Insert as a call compiles (its append into room is
 // inline from the header), "zelkit(call)" the function itself, and "heap
 // record" the floor any record-based append stands on.
+//
+// "remove-fast" keeps n objects and replaces one per operation: the object
+// in a pseudo-random slot is removed in constant time (the last one moves
+// into its slot) and a new one is appended, as a game's entity list churns.
+// "sort" refills n objects in a fixed shuffled order and sorts them by an
+// int key each object points to; GLib's comparison gets pointers to the
+// slots, zelkit's the objects, and both read the same keys.
 #include "bench_support.h"
 
 #include "zk_array.h"
@@ -18,6 +25,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -179,8 +187,136 @@ template <class C, class... Args> void Add(const std::string &name, bool fresh, 
     });
 }
 
+// The n-th step of a fixed pseudo-random sequence, the same for every
+// contender.
+std::uint32_t Random(std::uint32_t &state)
+{
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+void RemoveFastZelkit(benchmark::State &state, int n, bool free_func)
+{
+    ZK_Array *array = ZK_Array_Create(nullptr, free_func ? FreeObject : nullptr);
+    for (int i = 0; i < n; ++i) {
+        ZK_Array_Insert(array, array->count, bench::Object(static_cast<std::uintptr_t>(i)));
+    }
+    std::uint32_t random = 1;
+    std::uintptr_t next = static_cast<std::uintptr_t>(n);
+    for (auto _ : state) {
+        ZK_Array_RemoveFast(array, static_cast<int>(Random(random) % static_cast<std::uint32_t>(n)));
+        ZK_Array_Insert(array, array->count, bench::Object(next++));
+    }
+    benchmark::DoNotOptimize(array->items);
+    ZK_Array_Destroy(array);
+}
+
+void RemoveFastGLib(benchmark::State &state, int n, bool free_func)
+{
+    GPtrArray *array = free_func ? g_ptr_array_new_with_free_func(GFreeObject) : g_ptr_array_new();
+    for (int i = 0; i < n; ++i) {
+        g_ptr_array_add(array, bench::Object(static_cast<std::uintptr_t>(i)));
+    }
+    std::uint32_t random = 1;
+    std::uintptr_t next = static_cast<std::uintptr_t>(n);
+    for (auto _ : state) {
+        g_ptr_array_remove_index_fast(array, Random(random) % static_cast<std::uint32_t>(n));
+        g_ptr_array_add(array, bench::Object(next++));
+    }
+    benchmark::DoNotOptimize(array->pdata);
+    g_ptr_array_free(array, TRUE);
+}
+
+// n objects, each an int key, in a fixed shuffled order.
+struct SortInput {
+    std::vector<int> keys;
+    std::vector<void *> order;
+    explicit SortInput(int n) : keys(static_cast<size_t>(n))
+    {
+        std::uint32_t random = 7;
+        for (int &key : keys) {
+            key = static_cast<int>(Random(random) % 1000000u);
+        }
+        for (int &key : keys) {
+            order.push_back(&key);
+        }
+    }
+};
+
+int CompareObjects(const void *a, const void *b)
+{
+    const int ka = *static_cast<const int *>(a);
+    const int kb = *static_cast<const int *>(b);
+    return (ka > kb) - (ka < kb);
+}
+
+gint CompareSlots(gconstpointer a, gconstpointer b)
+{
+    return CompareObjects(*static_cast<void *const *>(a), *static_cast<void *const *>(b));
+}
+
+// The array as appends leave it (spare slots from the last growth, which
+// the sort uses as its buffer), or reserved to exactly n, with none.
+void SortZelkit(benchmark::State &state, int n, bool exact)
+{
+    const SortInput input(n);
+    ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+    for (void *object : input.order) {
+        if (!exact) {
+            ZK_Array_Insert(array, array->count, object);
+        }
+    }
+    if (exact) {
+        ZK_Array_Reserve(array, n);
+    }
+    for (auto _ : state) {
+        std::memcpy(array->items, input.order.data(), input.order.size() * sizeof(void *));
+        array->count = n;
+        ZK_Array_Sort(array, CompareObjects);
+        benchmark::DoNotOptimize(array->items[0]);
+    }
+    ZK_Array_Destroy(array);
+    bench::OpsPerIteration(state, n);
+}
+
+void SortGLib(benchmark::State &state, int n)
+{
+    const SortInput input(n);
+    GPtrArray *array = g_ptr_array_sized_new(static_cast<guint>(n));
+    g_ptr_array_set_size(array, n);
+    for (auto _ : state) {
+        std::memcpy(array->pdata, input.order.data(), input.order.size() * sizeof(void *));
+        g_ptr_array_sort(array, CompareSlots);
+        benchmark::DoNotOptimize(array->pdata[0]);
+    }
+    g_ptr_array_free(array, TRUE);
+    bench::OpsPerIteration(state, n);
+}
+
+void AddOne(const std::string &name, void (*run)(benchmark::State &, int, bool), int n, bool free_func)
+{
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State &state) {
+        run(state, n, free_func);
+        bench::OpsPerIteration(state, 1);
+    });
+}
+
 void Register()
 {
+    for (const int n : {16, 1000, 100000}) {
+        const std::string prefix = "array/remove-fast/n:" + std::to_string(n) + "/";
+        AddOne(prefix + "zelkit", RemoveFastZelkit, n, false);
+        AddOne(prefix + "zelkit+free_func", RemoveFastZelkit, n, true);
+        AddOne(prefix + "GPtrArray", RemoveFastGLib, n, false);
+        AddOne(prefix + "GPtrArray+free_func", RemoveFastGLib, n, true);
+    }
+    for (const int n : {16, 1000, 100000, 1000000}) {
+        const std::string prefix = "array/sort/n:" + std::to_string(n) + "/";
+        benchmark::RegisterBenchmark((prefix + "zelkit").c_str(), SortZelkit, n, false);
+        benchmark::RegisterBenchmark((prefix + "zelkit(exact-capacity)").c_str(), SortZelkit, n, true);
+        benchmark::RegisterBenchmark((prefix + "GPtrArray").c_str(), SortGLib, n);
+    }
+
     for (const bool fresh : {false, true}) {
         for (const int n : {16, 1000, 1000000}) {
             Add<Zelkit>("zelkit", fresh, n, Callbacks::None);

@@ -65,50 +65,122 @@ write("dirty_rect", {
 })
 
 
-# ---- array: callbacks byte, then ops ----------------------------------------
+# ---- array: flags byte, then ops -------------------------------------------
 
 def index(v):
     return bytes([v + 8]) if -8 <= v <= 119 else bytes([0x80]) + struct.pack("<i", v)
 
 
-def insert(at, obj, init=1):
-    return bytes([0x00]) + index(at) + struct.pack("<I", obj) + bytes([init])
+FUNCTION = 0x80  # an insert or erase through the function's address
+
+# What a callback does to its own array (the nested byte's low four bits).
+NONE, APPEND_MACRO, APPEND_FUNCTION, ERASE_FIRST, CLEAR_MACRO, CLEAR_FUNCTION, RESERVE, DESTROY, READ = range(9)
 
 
-def erase(begin, end):
-    return bytes([0x02]) + index(begin) + index(end)
+def insert(at, obj, init=1, nested=NONE, route=0):
+    return bytes([0x00 | route]) + index(at) + struct.pack("<I", obj) + bytes([init, nested])
+
+
+def append(obj, init=1, nested=NONE, route=0):
+    return bytes([0x01 | route]) + struct.pack("<I", obj) + bytes([init, nested])
+
+
+def erase(begin, end, nested=NONE, route=0):
+    return bytes([0x02 | route]) + index(begin) + index(end) + bytes([nested])
+
+
+def clear(nested=NONE, route=0):
+    return bytes([0x03 | route, nested])
 
 
 def get(i):
-    return bytes([0x03]) + index(i)
+    return bytes([0x04]) + index(i)
 
 
 def reserve(n):
-    return bytes([0x04]) + index(n)
+    return bytes([0x05]) + index(n)
+
+
+def null_call(which):
+    return bytes([0x06 | which << 4])
+
+
+def set_slot(at, obj, init=1, nested=NONE):
+    return bytes([0x08]) + index(at) + struct.pack("<I", obj) + bytes([init, nested])
+
+
+def steal(at):
+    return bytes([0x09]) + index(at)
+
+
+def remove_fast(at, nested=NONE):
+    return bytes([0x0a]) + index(at) + bytes([nested])
+
+
+def find_slot(slot):
+    return bytes([0x0b, slot])
+
+
+def find_object(obj):
+    return bytes([0x0b, 0x80]) + struct.pack("<I", obj)
+
+
+def sort(shift, nested=NONE):
+    return bytes([0x0c, shift, nested])
+
+
+NULL_COMPARE = 0xff
 
 
 REFUSE = 0x80  # refused, the callback storing a message of its own first
 REFUSE_SILENT = 0x04
+BOTH = 3  # init_func and free_func
+
+
+def flags(callbacks, destroy_nested=NONE):
+    return bytes([callbacks | destroy_nested << 4])
+
 
 appends = b"".join(insert(i, 0x1000 + i) for i in range(13))
+four = b"".join(append(0x50 + i) for i in range(4))
 write("array", {
-    "grow_4_12_28": bytes([3]) + appends,
-    "insert_front_and_end": bytes([3]) + insert(0, 1) + insert(1, 2) + insert(2, 3) + insert(0, 9)
+    "grow_4_12_28": flags(BOTH) + appends,
+    "insert_front_and_end": flags(BOTH) + insert(0, 1) + insert(1, 2) + insert(2, 3) + insert(0, 9)
     + insert(4, 8),
-    "bad_iterators": bytes([3]) + insert(0, 1) + insert(-1, 2) + insert(2, 3) + insert(INT32_MIN, 4)
+    "bad_iterators": flags(BOTH) + insert(0, 1) + insert(-1, 2) + insert(2, 3) + insert(INT32_MIN, 4)
     + insert(INT32_MAX, 5),
-    "refused_when_full": bytes([3]) + b"".join(insert(i, 0x10 + i) for i in range(4))
+    "refused_when_full": flags(BOTH) + b"".join(insert(i, 0x10 + i) for i in range(4))
     + insert(4, 0x99, REFUSE) + insert(4, 0x98, REFUSE_SILENT),
-    "erase_middle": bytes([3]) + b"".join(insert(i, 0x20 + i) for i in range(4)) + erase(1, 3),
-    "erase_clamps": bytes([3]) + b"".join(insert(i, 0x30 + i) for i in range(3)) + erase(0, -5)
+    "erase_middle": flags(BOTH) + b"".join(insert(i, 0x20 + i) for i in range(4)) + erase(1, 3),
+    "erase_clamps": flags(BOTH) + b"".join(insert(i, 0x30 + i) for i in range(3)) + erase(0, -5)
     + erase(2, 1) + erase(0, 1000) + erase(0, 0),
-    "erase_negative_begin": bytes([2]) + b"".join(insert(i, 0x40 + i) for i in range(5))
+    "erase_negative_begin": flags(2) + b"".join(insert(i, 0x40 + i) for i in range(5))
     + erase(-3, 2) + erase(INT32_MIN, INT32_MAX),
-    "get_edges": bytes([0]) + insert(0, 0) + insert(1, 7) + get(0) + get(1) + get(2) + get(-1),
-    "reserve_sizes": bytes([1]) + reserve(0) + reserve(-4) + reserve(3) + reserve(2) + insert(0, 5)
+    "get_edges": flags(0) + insert(0, 0) + insert(1, 7) + get(0) + get(1) + get(2) + get(-1),
+    "reserve_sizes": flags(1) + reserve(0) + reserve(-4) + reserve(3) + reserve(2) + insert(0, 5)
     + reserve(100) + reserve(INT32_MAX),
-    "null_array": bytes([0]) + bytes([5, 11, 17, 23, 29]),
-    "null_objects": bytes([3]) + insert(0, 0) + insert(0, 0) + erase(0, 2),
+    "null_array": flags(0) + b"".join(null_call(w) for w in range(8)),
+    "null_objects": flags(BOTH) + insert(0, 0) + insert(0, 0) + erase(0, 2),
+    "both_routes": flags(0) + four + clear() + four + clear(route=FUNCTION) + four
+    + append(9, route=FUNCTION) + erase(1, 2, route=FUNCTION) + erase(0, 9),
+    "init_clears_own_array": flags(1) + four + insert(2, 0x66, 1, CLEAR_MACRO) + insert(0, 0x67, 1, CLEAR_FUNCTION),
+    "free_appends_to_own_array": flags(2) + four + erase(1, 3, APPEND_MACRO) + erase(0, 1, APPEND_FUNCTION)
+    + append(1) + append(2) + clear(RESERVE),
+    "free_erases_sibling_in_destroy": flags(2, ERASE_FIRST) + four + erase(0, 1, ERASE_FIRST),
+    "callbacks_destroy_own_array": flags(BOTH, DESTROY) + four + append(7, REFUSE, DESTROY)
+    + erase(0, 2, DESTROY),
+    "callbacks_read_own_array": flags(BOTH, READ) + four + append(7, 1, READ | 0x30)
+    + erase(1, 3, READ | 0x10) + clear(READ),
+    "set_steal_remove_fast": flags(BOTH) + four + set_slot(1, 0x99) + set_slot(0, 0x50) + set_slot(3, 0x98, REFUSE)
+    + set_slot(4, 1) + set_slot(-1, 1) + steal(0) + steal(2) + steal(7) + remove_fast(0) + remove_fast(0)
+    + remove_fast(0),
+    "set_and_remove_fast_nested": flags(2) + four + set_slot(2, 0x77, 1, CLEAR_MACRO)
+    + set_slot(1, 0x76, 1, READ | 0x10) + remove_fast(1, APPEND_MACRO) + remove_fast(0, DESTROY),
+    "find": flags(0) + four + append(0x51) + find_slot(1) + find_slot(4) + find_object(0x52)
+    + find_object(0x12345) + clear() + find_slot(0),
+    "sort_shapes": flags(0) + b"".join(append(0x1000 - 16 * i) for i in range(40)) + sort(0) + sort(0)
+    + b"".join(append((i % 5) << 8 | i) for i in range(70)) + sort(8) + sort(NULL_COMPARE),
+    "sort_nested": flags(BOTH) + four + append(3) + sort(1, ERASE_FIRST) + sort(0, READ) + sort(2, DESTROY),
 })
 
 

@@ -2,6 +2,7 @@
 
 #include "zk_private.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +23,63 @@ ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func
     return array;
 }
 
+namespace {
+
+// While one of an array's callbacks runs, the array's two callback fields
+// hold these markers and the outer call keeps the real callbacks in locals.
+// Both inline fast paths of the header test for a null callback, so a nested
+// append or clear falls through to the functions here, which find the
+// marker and refuse.  Each marker has a body of its own (it counts its
+// calls), so no linker folds it with a caller's identical callback.
+int busy_marker_calls;
+
+int BusyInit(void * /*object*/)
+{
+    ++busy_marker_calls;
+    return -1;
+}
+
+void BusyFree(void * /*object*/)
+{
+    ++busy_marker_calls;
+}
+
+bool InCallback(const ZK_Array *array)
+{
+    return array->free_func == BusyFree;
+}
+
+// An array's real callbacks while it is marked busy.  Marking and
+// unmarking are plain calls, not a guard object: a destructor would make the
+// library need the C++ runtime's unwinder, which C programs linking it do
+// not have; every way out of a busy stretch unmarks by hand.
+struct Callbacks {
+    ZK_ArrayInitFunc init_func;
+    ZK_ArrayFreeFunc free_func;
+};
+
+Callbacks MarkBusy(ZK_Array *array)
+{
+    const Callbacks saved = {array->init_func, array->free_func};
+    array->init_func = BusyInit;
+    array->free_func = BusyFree;
+    return saved;
+}
+
+void Unmark(ZK_Array *array, const Callbacks &saved)
+{
+    array->init_func = saved.init_func;
+    array->free_func = saved.free_func;
+}
+
+} // namespace
+
 void ZK_Array_Destroy(ZK_Array *array)
 {
     if (array == nullptr) {
         return;
     }
+    ZK_CHECK_VOID(!InCallback(array));
     ZK_Array_Erase(array, 0, array->count);
     std::free(array->items);
     std::free(array);
@@ -35,6 +88,7 @@ void ZK_Array_Destroy(ZK_Array *array)
 int ZK_Array_Reserve(ZK_Array *array, int capacity)
 {
     ZK_CHECK(array != NULL && capacity > 0, -1);
+    ZK_CHECK(!InCallback(array), -1);
     if (array->capacity >= capacity) {
         return 0;
     }
@@ -69,6 +123,7 @@ namespace {
 ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
 {
     ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
     const int count = array->count;
     if (iterator < 0 || iterator > count) {
         ZK_SetError(ZK_MSG_ARRAY_INSERT_ITERATOR);
@@ -86,9 +141,14 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
             return -1;
         }
     }
-    if (array->init_func != nullptr && array->init_func(object) != 0) {
-        ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
-        return -1;
+    if (array->init_func != nullptr) {
+        const Callbacks saved = MarkBusy(array);
+        const int refused = saved.init_func(object);
+        Unmark(array, saved);
+        if (refused != 0) {
+            ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
+            return -1;
+        }
     }
     void **slot = array->items + iterator;
     if (iterator < count) {
@@ -118,6 +178,7 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
 int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
 {
     ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
     const int count = array->count;
     if (end < 0) {
         end = 0;
@@ -138,9 +199,11 @@ int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
     ZK_CHECK(begin < end, -1);
     void **items = array->items;
     if (array->free_func != nullptr) {
+        const Callbacks saved = MarkBusy(array);
         for (int i = begin; i < end; ++i) {
-            array->free_func(items[i]);
+            saved.free_func(items[i]);
         }
+        Unmark(array, saved);
     }
     if (end < count) {
         std::memmove(items + begin, items + end, static_cast<size_t>(count - end) * sizeof(void *));
@@ -162,4 +225,292 @@ void *ZK_Array_Get(const ZK_Array *array, int index)
 int ZK_Array_GetSize(const ZK_Array *array)
 {
     return array != nullptr ? array->count : 0;
+}
+
+int ZK_Array_Set(ZK_Array *array, int index, void *object)
+{
+    ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
+    ZK_CHECK(index >= 0 && index < array->count, -1);
+    void *const old = array->items[index];
+    if (array->init_func == nullptr && array->free_func == nullptr) {
+        array->items[index] = object;
+        return 0;
+    }
+    const Callbacks saved = MarkBusy(array);
+    // init_func first: setting a slot to the object it holds then takes its
+    // new reference before free_func drops the old one.
+    if (saved.init_func != nullptr && saved.init_func(object) != 0) {
+        Unmark(array, saved);
+        ZK_SetError(ZK_MSG_ARRAY_SET_INIT);
+        return -1;
+    }
+    array->items[index] = object;
+    if (saved.free_func != nullptr) {
+        saved.free_func(old);
+    }
+    Unmark(array, saved);
+    return 0;
+}
+
+void *ZK_Array_Steal(ZK_Array *array, int index)
+{
+    ZK_CHECK(array != NULL, nullptr);
+    ZK_CHECK(!InCallback(array), nullptr);
+    ZK_CHECK(index >= 0 && index < array->count, nullptr);
+    void **slot = array->items + index;
+    void *const object = *slot;
+    const int above = array->count - index - 1;
+    if (above > 0) {
+        std::memmove(slot, slot + 1, static_cast<size_t>(above) * sizeof(void *));
+    }
+    --array->count;
+    return object;
+}
+
+int ZK_Array_RemoveFast(ZK_Array *array, int index)
+{
+    ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
+    ZK_CHECK(index >= 0 && index < array->count, -1);
+    if (array->free_func != nullptr) {
+        const Callbacks saved = MarkBusy(array);
+        saved.free_func(array->items[index]);
+        Unmark(array, saved);
+    }
+    const int last = array->count - 1;
+    array->items[index] = array->items[last];
+    array->count = last;
+    return 0;
+}
+
+int ZK_Array_Find(const ZK_Array *array, const void *object)
+{
+    ZK_CHECK(array != NULL, -1);
+    void *const *const items = array->items;
+    const int count = array->count;
+    for (int i = 0; i < count; ++i) {
+        if (items[i] == object) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+namespace {
+
+// The sort: binary insertion sort on short runs, then bottom-up merges of
+// neighbouring runs.  A merge copies the shorter run into a buffer when it
+// fits; when neither run fits it splits both at a binary search, swaps the
+// middle parts with a rotation and merges the two halves the same way, so
+// nothing is allocated.  The buffer is the array's own spare slots (from
+// count to capacity, which hold nothing) when there are more of them than
+// the fixed buffer on the stack holds.  Every comparison that decides an
+// order asks "is the right one less than the left one", and equal objects
+// keep their order: the sort is stable.  The merges branch on each
+// comparison: the comparisons read memory through the object pointers, and
+// a branch lets the processor start the next one's reads before the last
+// one's result is known, which a branch-free merge would serialise.
+constexpr int kRun = 32;
+constexpr int kStackBuffer = 1024;
+
+struct Sorter {
+    ZK_ArrayCompareFunc compare;
+    void **buffer;
+    int buffer_size;
+
+    bool Less(const void *a, const void *b) const { return compare(a, b) < 0; }
+
+    void InsertionSort(void **a, int n) const
+    {
+        for (int i = 1; i < n; ++i) {
+            void *const v = a[i];
+            // The first of a[0, i) greater than v, or i.
+            int lo = 0;
+            int hi = i;
+            while (lo < hi) {
+                const int mid = lo + (hi - lo) / 2;
+                if (Less(v, a[mid])) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
+            }
+            if (lo < i) {
+                std::memmove(a + lo + 1, a + lo, static_cast<size_t>(i - lo) * sizeof(void *));
+                a[lo] = v;
+            }
+        }
+    }
+
+    // The first of a[0, n) not less than v.
+    int LowerBound(void *const *a, int n, const void *v) const
+    {
+        int lo = 0;
+        while (n > 0) {
+            const int half = n / 2;
+            if (Less(a[lo + half], v)) {
+                lo += half + 1;
+                n -= half + 1;
+            } else {
+                n = half;
+            }
+        }
+        return lo;
+    }
+
+    // The first of a[0, n) greater than v.
+    int UpperBound(void *const *a, int n, const void *v) const
+    {
+        int lo = 0;
+        while (n > 0) {
+            const int half = n / 2;
+            if (Less(v, a[lo + half])) {
+                n = half;
+            } else {
+                lo += half + 1;
+                n -= half + 1;
+            }
+        }
+        return lo;
+    }
+
+    // Swaps a[0, n1) with a[n1, n1 + n2).
+    void Rotate(void **a, int n1, int n2)
+    {
+        if (n1 == 0 || n2 == 0) {
+            return;
+        }
+        if (n1 <= buffer_size && n1 <= n2) {
+            std::memcpy(buffer, a, static_cast<size_t>(n1) * sizeof(void *));
+            std::memmove(a, a + n1, static_cast<size_t>(n2) * sizeof(void *));
+            std::memcpy(a + n2, buffer, static_cast<size_t>(n1) * sizeof(void *));
+        } else if (n2 <= buffer_size) {
+            std::memcpy(buffer, a + n1, static_cast<size_t>(n2) * sizeof(void *));
+            std::memmove(a + n2, a, static_cast<size_t>(n1) * sizeof(void *));
+            std::memcpy(a, buffer, static_cast<size_t>(n2) * sizeof(void *));
+        } else {
+            std::rotate(a, a + n1, a + n1 + n2);
+        }
+    }
+
+    // Merges the sorted runs a[0, n1) and a[n1, n1 + n2).
+    void Merge(void **a, int n1, int n2)
+    {
+        for (;;) {
+            if (n1 == 0 || n2 == 0 || !Less(a[n1], a[n1 - 1])) {
+                return; // already in order
+            }
+            if (n1 <= n2 && n1 <= buffer_size) {
+                MergeForward(a, n1, n2);
+                return;
+            }
+            if (n2 <= buffer_size) {
+                MergeBackward(a, n1, n2);
+                return;
+            }
+            int cut1;
+            int cut2;
+            if (n1 > n2) {
+                cut1 = n1 / 2;
+                cut2 = LowerBound(a + n1, n2, a[cut1]);
+            } else {
+                cut2 = n2 / 2;
+                cut1 = UpperBound(a, n1, a[n1 + cut2]);
+            }
+            Rotate(a + cut1, n1 - cut1, cut2);
+            const int middle = cut1 + cut2;
+            // The smaller half by recursion, the larger by the loop, so the
+            // depth stays logarithmic.
+            if (middle < n1 + n2 - middle) {
+                Merge(a, cut1, cut2);
+                a += middle;
+                n1 -= cut1;
+                n2 -= cut2;
+            } else {
+                Merge(a + middle, n1 - cut1, n2 - cut2);
+                n1 = cut1;
+                n2 = cut2;
+            }
+        }
+    }
+
+    // The left run goes to the buffer; the merged objects fill from the
+    // front, never overtaking the right run's unread ones.
+    void MergeForward(void **a, int n1, int n2)
+    {
+        std::memcpy(buffer, a, static_cast<size_t>(n1) * sizeof(void *));
+        void **right = a + n1;
+        void **const right_end = right + n2;
+        void **left = buffer;
+        void **const left_end = buffer + n1;
+        void **out = a;
+        while (left != left_end && right != right_end) {
+            if (Less(*right, *left)) {
+                *out++ = *right++;
+            } else {
+                *out++ = *left++;
+            }
+        }
+        // What is left of the right run is already in place.
+        std::memcpy(out, left, static_cast<size_t>(left_end - left) * sizeof(void *));
+    }
+
+    // The right run goes to the buffer; the merged objects fill from the
+    // back, an equal pair taking the right one last.
+    void MergeBackward(void **a, int n1, int n2)
+    {
+        std::memcpy(buffer, a + n1, static_cast<size_t>(n2) * sizeof(void *));
+        void **left = a + n1;       // one past the left run's last unread
+        void **right = buffer + n2; // one past the right run's last unread
+        void **out = a + n1 + n2;
+        while (left != a && right != buffer) {
+            if (Less(right[-1], left[-1])) {
+                *--out = *--left;
+            } else {
+                *--out = *--right;
+            }
+        }
+        std::memcpy(a, buffer, static_cast<size_t>(right - buffer) * sizeof(void *));
+    }
+
+    // Positions in size_t: a run's start plus two widths may pass INT_MAX.
+    void Sort(void **a, int count)
+    {
+        const auto n = static_cast<size_t>(count);
+        for (size_t i = 0; i < n; i += kRun) {
+            InsertionSort(a + i, static_cast<int>(std::min<size_t>(kRun, n - i)));
+        }
+        for (size_t width = kRun; width < n; width *= 2) {
+            for (size_t i = 0; i + width < n; i += 2 * width) {
+                Merge(a + i, static_cast<int>(width), static_cast<int>(std::min(width, n - i - width)));
+            }
+        }
+    }
+};
+
+} // namespace
+
+int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
+{
+    ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
+    ZK_CHECK(compare != NULL, -1);
+    if (array->count < 2) {
+        return 0;
+    }
+    const Callbacks saved = MarkBusy(array);
+    void *stack_buffer[kStackBuffer];
+    Sorter sorter;
+    sorter.compare = compare;
+    sorter.buffer = stack_buffer;
+    sorter.buffer_size = kStackBuffer;
+    const int spare = array->capacity - array->count;
+    if (spare > kStackBuffer) {
+        sorter.buffer = array->items + array->count;
+        sorter.buffer_size = spare;
+    }
+    sorter.Sort(array->items, array->count);
+    Unmark(array, saved);
+    return 0;
 }

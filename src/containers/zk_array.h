@@ -11,6 +11,25 @@
  * never shrinks; slots from count up hold nothing meaningful.
  *
  * Failures store a message (see zk_core.h) and return -1 or null.
+ *
+ * Callbacks and their own array.  While a callback runs (init_func or
+ * free_func inside ZK_Array_Insert, ZK_Array_Erase, ZK_Array_Destroy,
+ * ZK_Array_Set or ZK_Array_RemoveFast, or the comparison inside
+ * ZK_Array_Sort), the callback may read the array: ZK_Array_Get,
+ * ZK_Array_GetSize and ZK_Array_Find give the slots and count as they
+ * stand.  During an erase those are the ones from before it (every erased
+ * object, those already given to free_func included, stays in its slot until
+ * the erase returns); during a sort, the objects in a partly sorted order.
+ * It may not change that array: ZK_Array_Insert, ZK_Array_Erase,
+ * ZK_Array_Reserve, ZK_Array_Set, ZK_Array_Steal, ZK_Array_RemoveFast,
+ * ZK_Array_Sort and ZK_Array_Destroy called on it from inside one of its
+ * callbacks are refused with "Failed '!InCallback(array)'." and no effect
+ * (Destroy stores the message and returns), and the outer call goes on as if
+ * the nested call had not been made.  Other arrays may be changed freely.
+ * Meanwhile the array's init_func and free_func fields hold the library's
+ * busy markers; the outer call puts the real callbacks back before it
+ * returns.  A callback must return to its caller (no longjmp, no exception
+ * through the library), or the markers stay.
  */
 #ifndef ZK_ARRAY_H
 #define ZK_ARRAY_H
@@ -75,8 +94,9 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
  * check above and runs nothing, so calls take it inline: two stores, no
  * call.  Every other case goes to the function itself, which
  * "(ZK_Array_Insert)" names: the result, message and effect are the
- * function's in every case.  Taking the address of ZK_Array_Insert still
- * gives the function.
+ * function's in every case (a nested append from inside a callback goes
+ * there too, since init_func then holds the busy marker).  Taking the
+ * address of ZK_Array_Insert still gives the function.
  */
 #if defined(__GNUC__) || defined(__clang__)
 #define ZK_ARRAY_LIKELY(cond) __builtin_expect(!!(cond), 1)
@@ -111,7 +131,8 @@ int ZK_Array_Erase(ZK_Array *array, int begin, int end);
 /*
  * Clearing an array without free_func (0 to count or beyond) runs nothing
  * and moves nothing, so calls take it inline, as appends; every other erase
- * goes to the function itself.
+ * goes to the function itself (a nested clear from inside a callback too,
+ * since free_func then holds the busy marker).
  */
 static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
 {
@@ -128,12 +149,78 @@ static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
  * null with "ZK_Array_Get: 配列要素を取得できません。" ("cannot get the array
  * element") when index is outside 0..count-1, and with
  * "Failed 'array != NULL'." for a null array.  A stored null comes back as
- * null too; only the last error tells the two apart.
+ * null too.  To tell the two apart, call ZK_ClearError first: a null with
+ * ZK_GetError() still empty is a stored null.  A callback may call it on its
+ * own array.
  */
 void *ZK_Array_Get(const ZK_Array *array, int index);
 
-/* Returns the number of objects held; 0, with no message, for null. */
+/* Returns the number of objects held; 0, with no message, for null.  A
+ * callback may call it on its own array. */
 int ZK_Array_GetSize(const ZK_Array *array);
+
+/*
+ * Replaces the object in slot index: init_func runs on the new object and,
+ * once it has accepted it, the slot takes it and free_func runs on the old
+ * one.  When init_func refuses, returns -1 with "ZK_Array_Set:
+ * オブジェクトの初期化に失敗しました。" ("initialising the object failed"),
+ * and the slot keeps its old object, on which nothing runs.  Setting a slot
+ * to the object it holds runs init_func and then free_func on it, so a
+ * reference-counting pair leaves its count as it was.  Refuses, in this
+ * order, a null array with "Failed 'array != NULL'.", a call from one of the
+ * array's callbacks (see above), and an index outside 0..count-1 with
+ * "Failed 'index >= 0 && index < array->count'.".  Returns 0 on success.
+ */
+int ZK_Array_Set(ZK_Array *array, int index, void *object);
+
+/*
+ * Takes the object out of slot index without running free_func, moving the
+ * slots above down by one (the order is kept), and returns it: the caller
+ * owns it now.  Refuses as ZK_Array_Set does, returning null.  A stolen
+ * null comes back as null too: call ZK_ClearError first when the array may
+ * hold nulls, and an empty ZK_GetError() afterwards means success.
+ */
+void *ZK_Array_Steal(ZK_Array *array, int index);
+
+/*
+ * Removes slot index in constant time: free_func runs on its object (which
+ * stays in the slot while it runs), then the last object moves into the
+ * slot.  The order of the others is not kept.  Refuses as ZK_Array_Set
+ * does.  Returns 0 on success.
+ */
+int ZK_Array_RemoveFast(ZK_Array *array, int index);
+
+/*
+ * Returns the first slot holding the pointer object (compared as a pointer,
+ * never looked into), or -1 when no slot holds it, with no message.  A null
+ * array returns -1 with "Failed 'array != NULL'.".  A callback may call it
+ * on its own array.
+ */
+int ZK_Array_Find(const ZK_Array *array, const void *object);
+
+/*
+ * Orders objects for ZK_Array_Sort.  Takes two object pointers, as they are
+ * stored in the slots (not pointers to the slots, unlike qsort), and returns
+ * a negative number when a goes before b, 0 when they are equal, a positive
+ * number when a goes after b.
+ */
+typedef int (*ZK_ArrayCompareFunc)(const void *a, const void *b);
+
+/*
+ * Sorts the objects with compare, in place.  The sort is stable: equal
+ * objects keep their order.  It allocates nothing: it is a merge sort whose
+ * buffer is either a fixed one on the stack or, when there are more of
+ * them, the array's spare slots from count up to capacity (which hold
+ * nothing and are left holding copies of object pointers), and it merges
+ * in place what does not fit.  It runs no init_func or free_func, and makes
+ * O(n log n) comparisons.  Refuses, in this order, a null array with
+ * "Failed 'array != NULL'.", a call from one of the array's callbacks, and a
+ * null compare with "Failed 'compare != NULL'.".  Returns 0 on success; an
+ * array of fewer than two objects calls compare not at all.  compare must
+ * give a consistent order; if it does not, the objects still all stay in
+ * the array, in an unspecified order.
+ */
+int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare);
 
 #ifdef __cplusplus
 }

@@ -33,6 +33,11 @@ void *HeapAlloc(size_t size)
 // pooled, from the heap otherwise.
 ZK_String *MakeString(char *data, int length, int capacity, bool pooled)
 {
+    // ZK_String_CStr writes its terminator at data[length]: that byte must
+    // lie inside the buffer.
+    ZK_CHECK(length >= 0, nullptr);
+    ZK_CHECK(capacity >= 0, nullptr);
+    ZK_CHECK(data == NULL || capacity > length, nullptr);
     ZK_String *self;
     int *count_cell;
     if (pooled) {
@@ -125,4 +130,29 @@ void ZK_String_Destroy(ZK_String *self)
     std::free(self->data);
     Release(self->count_cell);
     Release(self);
+}
+
+int ZK_String_GetLength(const ZK_String *self)
+{
+    return self != nullptr ? self->length : 0;
+}
+
+const char *ZK_String_GetData(const ZK_String *self)
+{
+    return self != nullptr ? self->data : nullptr;
+}
+
+int ZK_String_Equal(const ZK_String *self, const ZK_String *other)
+{
+    ZK_CHECK(self != NULL, 0);
+    ZK_CHECK(other != NULL, 0);
+    if (self->length != other->length) {
+        return 0;
+    }
+    // A string without a buffer holds no bytes to compare (memcmp may not
+    // be given a null pointer, even for no bytes).
+    if (self->length == 0 || self->data == nullptr || other->data == nullptr) {
+        return self->length == 0 || self->data == other->data ? 1 : 0;
+    }
+    return std::memcmp(self->data, other->data, static_cast<size_t>(self->length)) == 0 ? 1 : 0;
 }

@@ -8,7 +8,15 @@
  * The text buffer always comes from the heap.  The record and its count cell
  * come from the heap too, or from the object pools while a pool registry is
  * installed (zk_pool.h); ZK_String_Destroy gives each piece back where it
- * came from.
+ * came from.  A string made while a registry is installed therefore dies
+ * with it: ZK_PoolRegistry_Uninstall frees the pools that hold its record,
+ * and the string must not be used, not even destroyed, afterwards.  Destroy
+ * such strings before uninstalling the registry.
+ *
+ * Failures: ZK_String_CreateFromBuffer and ZK_String_Create store a message
+ * and return null; ZK_String_Equal stores one for a null string and returns
+ * 0.  ZK_String_CStr, ZK_String_GetLength, ZK_String_GetData and
+ * ZK_String_Destroy store nothing, ever.
  */
 #ifndef ZK_STRING_H
 #define ZK_STRING_H
@@ -29,11 +37,15 @@ typedef struct ZK_String {
  * capacity bytes holding length characters; capacity must be at least
  * length + 1 whenever data is non-null, since ZK_String_CStr writes a
  * terminator at data[length], and ZK_String_Destroy gives data to free().
- * A null data gives capacity 0; length is taken as given.  Returns null with
- * the out-of-memory message when the record or the count cell cannot be had
- * (with the pools' message when they are the source); data then still
- * belongs to the caller.  Otherwise the caller owns the string and gives it
- * back with ZK_String_Destroy.
+ * A null data gives capacity 0; length is taken as given.  Lengths that
+ * would put that terminator outside the buffer are refused, in this order:
+ * a negative length with "Failed 'length >= 0'.", a negative capacity with
+ * "Failed 'capacity >= 0'.", and a non-null data whose capacity leaves no
+ * byte past the text with "Failed 'data == NULL || capacity > length'.".
+ * Returns null with the out-of-memory message when the record or the count
+ * cell cannot be had (with the pools' message when they are the source).
+ * On every failure data still belongs to the caller.  Otherwise the caller
+ * owns the string and gives it back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity);
 
@@ -49,10 +61,39 @@ ZK_String *ZK_String_Create(const char *text);
 /*
  * Returns the string's text, terminated (written into the buffer's spare
  * byte; nothing is allocated or copied).  Returns null for a string with no
- * text, and null, with no message, for a null string.  The pointer belongs
- * to the string.
+ * buffer, as an empty string made by ZK_String_Create is: a caller that
+ * wants "" there writes `ZK_String_CStr(s) ? ZK_String_CStr(s) : ""`, or
+ * checks ZK_String_GetLength first.  Returns null for a null string too,
+ * and stores no message in either case: this routine never stores one.  The
+ * pointer belongs to the string.
  */
 char *ZK_String_CStr(ZK_String *self);
+
+/*
+ * Returns the string's length in bytes, the terminator not counted; 0, with
+ * no message, for a null string.
+ */
+int ZK_String_GetLength(const ZK_String *self);
+
+/*
+ * Returns the string's bytes, ZK_String_GetLength of them, not terminated
+ * and not to be written through: unlike ZK_String_CStr it writes nothing,
+ * so it serves a const string.  Null for a string with no buffer (an empty
+ * one) and, with no message, for a null string.  The pointer belongs to the
+ * string.
+ */
+const char *ZK_String_GetData(const ZK_String *self);
+
+/*
+ * Returns 1 when the two strings hold the same bytes (same length, same
+ * bytes; a 0 byte inside is a byte like any other), 0 when they differ.
+ * Refuses, returning 0, a null self with "Failed 'self != NULL'." and a
+ * null other with "Failed 'other != NULL'.".  Strings of length 0 are equal
+ * whatever their buffers; a string made from a null buffer with a non-zero
+ * length holds no bytes and equals only one of the same kind and length.
+ * Writes nothing.
+ */
+int ZK_String_Equal(const ZK_String *self, const ZK_String *other);
 
 /*
  * Frees the text buffer, and gives the count cell and the record back to the
