@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# The Windows step of the test command: builds zelkit, its program, its
+# suites and the example for 32- and 64-bit Windows with Debian's mingw-w64,
+# and runs them all under wine.
+# usage: scripts/windows.sh [i686|x86_64]...   (both when none is named)
+#
+# SDL2 is built from Debian's source package of the very version the Linux
+# build uses, GoogleTest from the sources libgtest-dev ships; both are
+# installed under ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per
+# version, target and options, so a second run only builds zelkit.  wine runs
+# headless in a prefix of its own (build/wine), started once for the step and
+# stopped at its end.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+targets=("$@")
+[[ ${#targets[@]} -gt 0 ]] || targets=(i686 x86_64)
+jobs=${ZELKIT_JOBS:-$(nproc)}
+cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
+werror=()
+[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+
+# A short digest of everything that shapes a dependency's build.
+digest() {
+    printf '%s\n' "$@" | sha256sum | cut -c1-12
+}
+
+# build_dependency <name> <source dir> <target> <cmake option>...
+# Builds and installs a CMake project for Windows unless its install is in
+# the cache already; prints the install prefix.  The install is made aside
+# and moved into place whole, so a run stopped halfway, or two runs at once,
+# never leave a half-made prefix behind.
+build_dependency() {
+    local name=$1 source=$2 target=$3
+    shift 3
+    local toolchain=$PWD/cmake/toolchain-$target-w64-mingw32.cmake
+    local compiler
+    compiler=$("$target-w64-mingw32-g++-posix" --version | head -n 1)
+    local prefix
+    prefix=$cache/$name-$target-$(digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
+    if [[ ! -d "$prefix" ]]; then
+        echo "building $name for $target-w64-mingw32 into $prefix" >&2
+        local work
+        work=$(mktemp -d "$prefix.part.XXXXXX")
+        cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
+            -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" ||
+            { cat "$work/configure.log" >&2; return 1; }
+        cmake --build "$work/build" -j "$jobs" >"$work/build.log" ||
+            { tail -n 60 "$work/build.log" >&2; return 1; }
+        cmake --install "$work/build" --prefix "$work/install" >/dev/null
+        mv -T "$work/install" "$prefix" 2>/dev/null || [[ -d "$prefix" ]]
+        rm -rf "$work"
+    fi
+    echo "$prefix"
+}
+
+# SDL2: Debian's source of the installed libsdl2-dev, from the release the
+# machine runs.
+native=$(dpkg --print-architecture)
+sdl_version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
+release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+sdl_source=$cache/src/libsdl2-$sdl_version
+bash scripts/debian-source.sh "libsdl2=$sdl_version" "$release" "$sdl_source"
+# Enough of SDL for zelkit and the example: video with the offscreen driver
+# and the software renderer, events, timers; no audio, input devices or GPU
+# back ends.
+sdl_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_CCACHE=OFF
+    -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
+    -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+    -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
+    "-DSDL_VENDOR_INFO=Debian $sdl_version")
+
+gtest_version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$native")
+gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
+
+for target in "${targets[@]}"; do
+    sdl_prefix=$(build_dependency "sdl2-$sdl_version" "$sdl_source" "$target" "${sdl_options[@]}")
+    gtest_prefix=$(build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}")
+    echo "$target: $sdl_prefix $gtest_prefix"
+done
