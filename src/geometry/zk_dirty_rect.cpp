@@ -132,7 +132,7 @@ Pair CheapestSmall(const ZK_Rect *rects, int32_t last)
 // 64 bits, but the sum of three does not always; the cost is kept in 128
 // bits, as a native type where the compiler has one, else as a
 // two's-complement pair (the high word stays within -2..1).
-#if defined(__SIZEOF_INT128__)
+#if defined(__SIZEOF_INT128__) && !defined(ZK_NO_COMPILER_EXTENSIONS)
 __extension__ typedef __int128 Cost;
 inline Cost Wide(int64_t v)
 {

@@ -20,7 +20,7 @@ constexpr unsigned kPointerShift = Log2(sizeof(void *));
 // The number of trailing zero bits of v, for v != 0.
 inline unsigned TrailingZeros(size_t v)
 {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS)
     return static_cast<unsigned>(__builtin_ctzll(v));
 #else
     unsigned n = 0;

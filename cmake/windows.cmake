@@ -1,0 +1,31 @@
+# Windows builds made on another system run their programs under wine.
+# Unless the configuration names an emulator of its own, every program and
+# test goes through cmake/wine-run.sh, which finds the DLLs the programs
+# load (the compiler's C++ runtime and threads, SDL2) on WINEPATH: the test
+# programs keep libstdc++ a DLL, because their link-time malloc wrappers
+# would otherwise catch the C++ runtime's own allocations too.
+if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
+    return()
+endif()
+
+find_program(ZELKIT_WINE NAMES wine REQUIRED)
+set(ZELKIT_WINEPREFIX ${CMAKE_BINARY_DIR}/wine CACHE PATH
+    "The wine prefix the programs run in when WINEPREFIX is not set")
+
+set(zelkit_dll_dirs)
+foreach(dll libstdc++-6.dll libwinpthread-1.dll)
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+        OUTPUT_VARIABLE path OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(IS_ABSOLUTE "${path}" AND EXISTS "${path}")
+        get_filename_component(dir "${path}" DIRECTORY)
+        get_filename_component(dir "${dir}" REALPATH)
+        list(APPEND zelkit_dll_dirs "${dir}")
+    endif()
+endforeach()
+get_target_property(zelkit_sdl_dll SDL2::SDL2 LOCATION)
+get_filename_component(dir "${zelkit_sdl_dll}" DIRECTORY)
+list(APPEND zelkit_dll_dirs "${dir}")
+list(REMOVE_DUPLICATES zelkit_dll_dirs)
+
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${ZELKIT_WINEPREFIX} ${zelkit_dll_dirs} --)
