@@ -1,7 +1,7 @@
 # Windows builds made on another system run their programs under wine.
 # Unless the configuration names an emulator of its own, every program and
-# test goes through cmake/wine-run.sh, which finds the DLLs the programs
-# load (the compiler's C++ runtime and threads, SDL2) on WINEPATH: the test
+# test goes through <build>/wine-run, which finds the DLLs the programs load
+# (the compiler's C++ runtime and threads, SDL2) on WINEPATH: the test
 # programs keep libstdc++ a DLL, because their link-time malloc wrappers
 # would otherwise catch the C++ runtime's own allocations too.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
@@ -27,5 +27,15 @@ get_filename_component(dir "${zelkit_sdl_dll}" DIRECTORY)
 list(APPEND zelkit_dll_dirs "${dir}")
 list(REMOVE_DUPLICATES zelkit_dll_dirs)
 
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh ${ZELKIT_WINEPREFIX} ${zelkit_dll_dirs} --)
+set(ZELKIT_WINEPATH)
+foreach(dir IN LISTS zelkit_dll_dirs)
+    string(REPLACE "/" "\\" dir "Z:${dir}")
+    string(APPEND ZELKIT_WINEPATH "${dir};")
+endforeach()
+string(REGEX REPLACE ";$" "" ZELKIT_WINEPATH "${ZELKIT_WINEPATH}")
+
+# Written aside, then copied into place executable (file(COPY) sets modes).
+configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/CMakeFiles/wine-run @ONLY)
+file(COPY ${CMAKE_BINARY_DIR}/CMakeFiles/wine-run DESTINATION ${CMAKE_BINARY_DIR}
+    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_BINARY_DIR}/wine-run)

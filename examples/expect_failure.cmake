@@ -1,6 +1,8 @@
-# cmake -P script: runs PROGRAM --max 0 and passes when it ends with status
-# 1 and its error output is exactly EXPECTED, one line.
-execute_process(COMMAND ${PROGRAM} --frames 1 --max 0
+# cmake -P script: runs PROGRAM --max 0 (through EMULATOR, if one is given)
+# and passes when it ends with status 1 and its error output is exactly
+# EXPECTED, one line.  (execute_process reads a CR LF line end, as Windows
+# programs write one, as LF.)
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --frames 1 --max 0
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 1)
     message(FATAL_ERROR "status ${status}, wanted 1\n${out}${err}")

@@ -15,6 +15,7 @@
 #include "zk_test.h"
 
 #include "alloc_sweep.h"
+#include "mem_stream.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -285,13 +286,13 @@ TEST_P(AllocSweepProgram, EveryRunEndsWellFormed)
     FILE *fp = nullptr;
     int status = 0;
     std::string text;
-    const alloc_sweep::Steps steps{[&] { fp = open_memstream(&data, &size); }, // before arming: not counted
+    const alloc_sweep::Steps steps{[&] { fp = mem_stream::Open(&data, &size); }, // before arming: not counted
                                    [&] {
                                        status = TestMain_RunOn(fp);
                                        return status == 0;
                                    },
                                    [&] {
-                                       std::fclose(fp);
+                                       mem_stream::Close(fp);
                                        text.assign(data, size);
                                        std::free(data);
                                    }};

@@ -5,6 +5,7 @@
 #include "test_main.h"
 
 #include "alloc_hook.h"
+#include "mem_stream.h"
 #include "sdl_hook.h"
 #include "sjis.h"
 
@@ -19,7 +20,7 @@ namespace {
 // Collects what a stream receives; the text is read after closing.
 class MemoryStream {
 public:
-    MemoryStream() : fp_(open_memstream(&data_, &size_)) {}
+    MemoryStream() : fp_(mem_stream::Open(&data_, &size_)) {}
     ~MemoryStream()
     {
         Close();
@@ -40,7 +41,7 @@ private:
     void Close()
     {
         if (fp_ != nullptr) {
-            std::fclose(fp_);
+            mem_stream::Close(fp_);
             fp_ = nullptr;
         }
     }

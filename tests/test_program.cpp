@@ -2,15 +2,36 @@
 // status.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 namespace {
+
+// The C runtime writes a line end of a text-mode stream, as standard output
+// is, as CR LF on Windows.
+#ifdef _WIN32
+const char kLineEnd[] = "\r\n";
+#else
+const char kLineEnd[] = "\n";
+#endif
+
+std::string Lines(std::initializer_list<const char *> lines)
+{
+    std::string text;
+    for (const char *line : lines) {
+        text += line;
+        text += kLineEnd;
+    }
+    return text;
+}
 
 struct ProgramRun {
     std::string output;
@@ -20,7 +41,20 @@ struct ProgramRun {
 ProgramRun RunProgram()
 {
     ProgramRun run{{}, -1};
+#ifdef _WIN32
+    // _popen hands the command to cmd.exe, which wants backslashes; the
+    // quotes keep a path with spaces whole.  Read in binary, the output's
+    // bytes arrive as the program wrote them.
+    std::string command = ZELKIT_TEST_PROGRAM;
+    for (char &c : command) {
+        if (c == '/') {
+            c = '\\';
+        }
+    }
+    FILE *pipe = _popen(("\"" + command + "\"").c_str(), "rb");
+#else
     FILE *pipe = popen(ZELKIT_TEST_PROGRAM, "r");
+#endif
     if (pipe == nullptr) {
         return run;
     }
@@ -29,8 +63,12 @@ ProgramRun RunProgram()
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
         run.output.append(buffer, n);
     }
+#ifdef _WIN32
+    run.status = _pclose(pipe); // the command's exit status
+#else
     const int raw = pclose(pipe);
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
     return run;
 }
 
@@ -39,9 +77,13 @@ ProgramRun RunProgram()
 TEST(Program, PrintsTheThreeLineReportAndExitsZero)
 {
     const ProgramRun run = RunProgram();
-    EXPECT_EQ(run.output, "testing TestDirtyRect_AddRect...\n\n    passed 11, failed 0.\n");
+    EXPECT_EQ(run.output, Lines({"testing TestDirtyRect_AddRect...", "", "    passed 11, failed 0."}));
     EXPECT_EQ(run.status, 0);
 }
+
+// Not on Windows: these runs are made with fork, /dev/full and SIGPIPE,
+// none of which it has.
+#ifndef _WIN32
 
 namespace {
 
@@ -128,3 +170,5 @@ TEST(Program, ALostReportEndsWithStatusOneAndSaysSo)
         EXPECT_EQ(run.err, c.signal == 0 ? said : "");
     }
 }
+
+#endif
