@@ -1,13 +1,17 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|bench|i386|sdl3|test
+# usage: scripts/deps.sh program|bench|i386|sdl3|windows|test
 # "program" is what building and running zelkit-test needs; "bench" adds the
 # libraries the benchmarks measure against and what the benchmark script
 # runs; "i386" what the 32-bit build with its tests needs (multilib g++,
 # Debian's i386 SDL2 and GoogleTest, installed beside the amd64 ones: all
 # are Multi-Arch: same); "sdl3" what scripts/sdl3.sh needs to fetch SDL3's
-# Debian source and build it for both architectures; "test" adds everything
-# the test command uses, "bench", "i386" and "sdl3" included.  Nothing is installed when all is there, so a
+# Debian source and build it for both architectures; "windows" what the
+# Windows cross builds and their runs under wine need (mingw-w64 in its
+# posix thread model, wine for 32- and 64-bit programs, dpkg-dev to unpack
+# SDL2's Debian source package; wine32 is the i386 half); "test" adds
+# everything the test command uses, "bench", "i386", "sdl3" and "windows"
+# included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
 
@@ -21,16 +25,19 @@ check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
 # apt-get source unpacks with dpkg-source (dpkg-dev); the keyring checks the
 # other suite's Release file.
 sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
+windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
+    dpkg-dev debian-archive-keyring)
 test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}"
-    "${sdl3_packages[@]}")
+    "${sdl3_packages[@]}" "${windows_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
     bench) wanted=("${bench_packages[@]}") ;;
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     sdl3) wanted=("${program_packages[@]}" "${sdl3_packages[@]}") ;;
+    windows) wanted=("${program_packages[@]}" libgtest-dev "${windows_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|bench|i386|sdl3|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|bench|i386|sdl3|windows|test" >&2; exit 2 ;;
 esac
 
 installed() {

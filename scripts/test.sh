@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs every test: the default build, the sanitizer build, the program under
-# valgrind, the 32-bit build, all of these again against SDL3, the fuzzers,
-# the static analysis, then every benchmark once (they must build and run;
-# their times are not judged).
+# valgrind, the 32-bit build, all of these again against SDL3, the portable
+# paths, the Windows builds under wine, the fuzzers, the static analysis,
+# then every benchmark once (they must build and run; their times are not
+# judged).
 # Stops at the first failure with a non-zero status.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -48,6 +49,14 @@ memcheck ./build/i386/zelkit-test
 
 step "against SDL3 (built once from Debian's source package, then cached): default, sanitizers and i386 builds, valgrind"
 bash scripts/sdl3.sh test
+
+step "build and test: portable (the library's paths for compilers without GCC's extensions)"
+cmake --preset portable "${werror[@]}" >/dev/null
+cmake --build --preset portable -j "$jobs"
+ctest --preset portable -j "$jobs"
+
+step "Windows: 32- and 64-bit builds with mingw-w64, every test under wine"
+bash scripts/windows.sh
 
 # The fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to

@@ -12,6 +12,7 @@
 # stopped at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/deps.sh windows
 
 targets=("$@")
 [[ ${#targets[@]} -gt 0 ]] || targets=(i686 x86_64)
@@ -74,8 +75,26 @@ sdl_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_CCACHE=OFF
 gtest_version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$native")
 gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
 
+# One prefix serves both targets (a 64-bit prefix runs 32-bit programs too)
+# and one server the whole step: started here, persistent, with wine's
+# background processes started by wineboot away from any test's output (they
+# would keep it open, and ctest waiting), and stopped when the step ends.
+export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+mkdir -p "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wineserver -p </dev/null >/dev/null 2>&1 || true
+if [[ -f "$WINEPREFIX/system.reg" ]]; then
+    DISPLAY= wineboot </dev/null >/dev/null 2>&1
+else
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i </dev/null >/dev/null 2>&1
+fi
+
 for target in "${targets[@]}"; do
     sdl_prefix=$(build_dependency "sdl2-$sdl_version" "$sdl_source" "$target" "${sdl_options[@]}")
     gtest_prefix=$(build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}")
-    echo "$target: $sdl_prefix $gtest_prefix"
+    preset=windows-$target
+    printf '\n== %s: build and test under wine\n' "$preset"
+    cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" >/dev/null
+    cmake --build --preset "$preset" -j "$jobs"
+    ctest --preset "$preset" -j "$jobs"
 done

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <functional>
@@ -116,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
                                     "\n%ls"}),
     [](const testing::TestParamInfo<FormatErrorCase> &info) { return std::string(info.param.name); });
+
+// The C99 length modifiers, which the compiler accepts for ZK_SetError on
+// every target (mingw's GCC too, where "printf" would mean the Microsoft
+// rules) and the library's vsnprintf formats.
+TEST(SetError, FormatsTheC99LengthModifiers)
+{
+    const size_t size = 3000000000u;
+    const ptrdiff_t difference = -5;
+    const int char_sized = 0x1ff; // %hhd prints it as a signed char
+    const intmax_t widest = INTMAX_MIN;
+    ZK_SetError("%zu %td %hhd %jd", size, difference, char_sized, widest);
+    EXPECT_STREQ(ZK_GetError(), "3000000000 -5 -1 -9223372036854775808");
+}
 
 struct LengthCase {
     const char *name;

@@ -10,6 +10,12 @@
 #include <cstdlib>
 #include <cstring>
 
+// zk_core.h has mingw's GCC check formats by the GNU rules: the vsnprintf
+// called here must be mingw's C99 one, not the Microsoft runtime's.
+#if defined(__MINGW32__) && !defined(__clang__) && !__USE_MINGW_ANSI_STDIO
+#error "zk_core.h's format attribute needs mingw's C99 printf family (__USE_MINGW_ANSI_STDIO)"
+#endif
+
 char zk_last_error[ZK_ERROR_CAPACITY];
 ZK_Resource *zk_shared_resource;
 uint32_t zk_shared_resource_aux;

@@ -32,7 +32,13 @@
 extern "C" {
 #endif
 
-#if defined(__GNUC__) || defined(__clang__)
+#if defined(__MINGW32__) && !defined(__clang__)
+/* mingw's GCC takes "printf" for the Microsoft runtime's rules, which refuse
+ * %zu, %hhd and %jd; the library, built as C++, formats with mingw's own C99
+ * vsnprintf (libstdc++ turns __USE_MINGW_ANSI_STDIO on), so a format is
+ * checked by the GNU rules whatever the calling program prints with. */
+#define ZK_PRINTF_FORMAT(fmt, first) __attribute__((format(gnu_printf, fmt, first)))
+#elif defined(__GNUC__) || defined(__clang__)
 #define ZK_PRINTF_FORMAT(fmt, first) __attribute__((format(printf, fmt, first)))
 #else
 #define ZK_PRINTF_FORMAT(fmt, first)

@@ -5,6 +5,9 @@
 # Both must find the SDL the library was built with (SDL_VERSION, 2 or 3),
 # the one recorded in the package and the .pc file.
 # The work directory is left behind when a step fails, for a look inside.
+# For a cross build, TOOLCHAIN_FILE and PKG_CONFIG_LIBDIR (where the
+# target's .pc files are) make the consumers for the same target, EMULATOR
+# runs them and EXE_SUFFIX names them.
 foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_install.cmake needs -D${var}=...")
@@ -50,16 +53,20 @@ endif()
 
 # C11 through the CMake package.  Only the scratch prefix is searched, and
 # the user package registry is off, so nothing of the build tree can stand in.
+set(cross_args)
+if(TOOLCHAIN_FILE)
+    set(cross_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 run("configure c_consumer" ${CMAKE_COMMAND}
     -S ${SOURCE_DIR}/c_consumer -B ${WORK_DIR}/c_consumer -G ${GENERATOR}
-    -DCMAKE_C_COMPILER=${C_COMPILER}
+    -DCMAKE_C_COMPILER=${C_COMPILER} ${cross_args}
     -DCMAKE_BUILD_TYPE=Release
     -DCMAKE_PREFIX_PATH=${prefix}
     -DSDL${SDL_VERSION}_DIR=${SDL_PACKAGE_DIR}
     -DEXPECTED_SDL_VERSION=${SDL_VERSION}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("build c_consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/c_consumer)
-run("run c_consumer" ${WORK_DIR}/c_consumer/c_consumer)
+run("run c_consumer" ${EMULATOR} ${WORK_DIR}/c_consumer/c_consumer${EXE_SUFFIX})
 message(STATUS "c_consumer: ${run_output}")
 
 # C++ through pkg-config, as a Makefile or a shell line would use it.  The
@@ -69,6 +76,9 @@ if("$ENV{PKG_CONFIG_PATH}" STREQUAL "")
     set(ENV{PKG_CONFIG_PATH} ${prefix}/${LIBDIR}/pkgconfig)
 else()
     set(ENV{PKG_CONFIG_PATH} "${prefix}/${LIBDIR}/pkgconfig:$ENV{PKG_CONFIG_PATH}")
+endif()
+if(PKG_CONFIG_LIBDIR)
+    set(ENV{PKG_CONFIG_LIBDIR} ${PKG_CONFIG_LIBDIR})
 endif()
 run("pkg-config sdl_major_version" ${PKG_CONFIG} --variable=sdl_major_version zelkit)
 string(STRIP "${run_output}" pc_sdl_version)
@@ -96,8 +106,8 @@ if(NOT found_include)
     message(FATAL_ERROR "pkg-config does not point into the install: ${pc_flags}")
 endif()
 run("compile cxx_consumer" ${CXX_COMPILER} -std=c++17 -Wall -Wextra -Wpedantic -Werror
-    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer ${pc_flags})
-run("run cxx_consumer" ${WORK_DIR}/cxx_consumer)
+    ${SOURCE_DIR}/cxx_consumer/main.cpp -o ${WORK_DIR}/cxx_consumer${EXE_SUFFIX} ${pc_flags})
+run("run cxx_consumer" ${EMULATOR} ${WORK_DIR}/cxx_consumer${EXE_SUFFIX})
 message(STATUS "cxx_consumer: ${run_output}")
 
 file(REMOVE_RECURSE ${WORK_DIR})

@@ -30,7 +30,7 @@ int Fail(const char *what)
 
 } // namespace
 
-int main()
+int main(int, char *[])
 {
     ZK_Array *names = ZK_Array_Create(nullptr, DestroyString);
     if (names == nullptr) {
