@@ -4,12 +4,12 @@
 # and runs them all under wine.
 # usage: scripts/windows.sh [i686|x86_64]...   (both when none is named)
 #
-# SDL2 is built from Debian's source package of the very version the Linux
-# build uses, GoogleTest from the sources libgtest-dev ships; both are
-# installed under ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per
-# version, target and options, so a second run only builds zelkit.  wine runs
-# headless in a prefix of its own (build/wine), started once for the step and
-# stopped at its end.
+# SDL2 is built from Debian's source package of the release the machine runs
+# (the Linux build's libsdl2-dev), GoogleTest from the sources libgtest-dev
+# ships; both are installed under ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one
+# directory per version, target and options, so a second run only builds
+# zelkit.  wine runs headless in a prefix of its own (build/wine), started
+# once for the step and stopped at its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh windows
@@ -55,13 +55,16 @@ build_dependency() {
     echo "$prefix"
 }
 
-# SDL2: Debian's source of the installed libsdl2-dev, from the release the
-# machine runs.
+# SDL2: Debian's source package from the release the machine runs, the one
+# its libsdl2-dev comes from.
 native=$(dpkg --print-architecture)
-sdl_version=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
 release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-sdl_source=$cache/src/libsdl2-$sdl_version
-bash scripts/debian-source.sh "libsdl2=$sdl_version" "$release" "$sdl_source"
+sdl_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
+sdl_version=${sdl_source##*/libsdl2_}
+installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
+if [[ "$sdl_version" != "$installed" ]]; then
+    echo "note: $release's libsdl2 source is $sdl_version, the installed libsdl2-dev $installed" >&2
+fi
 # Enough of SDL for zelkit and the example: video with the offscreen driver
 # and the software renderer, events, timers; no audio, input devices or GPU
 # back ends.
@@ -83,15 +86,35 @@ export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true
+# The prefix is made, or wine's processes started, while the dependencies
+# build.
 if [[ -f "$WINEPREFIX/system.reg" ]]; then
-    DISPLAY= wineboot </dev/null >/dev/null 2>&1
+    DISPLAY= wineboot </dev/null >/dev/null 2>&1 &
 else
-    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i </dev/null >/dev/null 2>&1
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i </dev/null >/dev/null 2>&1 &
 fi
+boot=$!
+
+# The dependencies of both targets are built side by side: much of each
+# build is CMake's configure step, which keeps one core busy.
+mkdir -p build
+pids=()
+for target in "${targets[@]}"; do
+    build_dependency "sdl2-$sdl_version" "$sdl_source" "$target" "${sdl_options[@]}" >"build/sdl2-$target.prefix" &
+    pids+=("$!")
+    build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}" \
+        >"build/googletest-$target.prefix" &
+    pids+=("$!")
+done
+failed=0
+for pid in "$boot" "${pids[@]}"; do
+    wait "$pid" || failed=1
+done
+[[ $failed -eq 0 ]]
 
 for target in "${targets[@]}"; do
-    sdl_prefix=$(build_dependency "sdl2-$sdl_version" "$sdl_source" "$target" "${sdl_options[@]}")
-    gtest_prefix=$(build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}")
+    sdl_prefix=$(<"build/sdl2-$target.prefix")
+    gtest_prefix=$(<"build/googletest-$target.prefix")
     preset=windows-$target
     printf '\n== %s: build and test under wine\n' "$preset"
     cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" >/dev/null
