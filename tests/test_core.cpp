@@ -70,6 +70,12 @@ TEST(ClearError, EmptiesTheBufferUntilTheNextMessage)
     EXPECT_EQ(LastError(), "next");
 }
 
+// Not with mingw's C99 printf family (Windows): it writes nothing for a wide
+// character it cannot convert and reports no error, so there is no failing
+// conversion to make.  test_set_error_runtimes.cpp stands a failure part-way
+// in for the runtime on every target.
+#ifndef __MINGW32__
+
 // The C runtime's vsnprintf failing part-way: a wide text that the "C"
 // locale cannot convert.  What it wrote before the failing conversion is
 // kept; when that is nothing, the format stands in.  Either way the message
@@ -118,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
                                     "\n%ls"}),
     [](const testing::TestParamInfo<FormatErrorCase> &info) { return std::string(info.param.name); });
+
+#endif // __MINGW32__
 
 // The C99 length modifiers, which the compiler accepts for ZK_SetError on
 // every target (mingw's GCC too, where "printf" would mean the Microsoft

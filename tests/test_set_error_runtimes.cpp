@@ -34,6 +34,13 @@ int calls;
 
 } // namespace
 
+// mingw's C99 stdio, which libstdc++ selects, has vsnprintf call
+// __mingw_vsnprintf: that is the symbol wrapped there.
+#ifdef __MINGW32__
+#define __real_vsnprintf __real___mingw_vsnprintf
+#define __wrap_vsnprintf __wrap___mingw_vsnprintf
+#endif
+
 extern "C" {
 int __real_vsnprintf(char *buffer, size_t size, const char *format, va_list args);
 int __wrap_vsnprintf(char *buffer, size_t size, const char *format, va_list args);

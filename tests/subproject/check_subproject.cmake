@@ -6,7 +6,8 @@
 # library (no zelkit-test) and added no install rules.  FetchContent clones
 # the repository at SOURCE_DIR at its current commit: what is committed, not
 # what is only in the working tree.  The work directory is left behind when
-# a step fails, for a look inside.
+# a step fails, for a look inside.  For a cross build, TOOLCHAIN_FILE makes
+# the consumer for the same target, EMULATOR runs it and EXE_SUFFIX names it.
 foreach(var VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER SDL_VERSION SDL_PACKAGE_DIR)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_subproject.cmake needs -D${var}=...")
@@ -35,6 +36,9 @@ else()
 endif()
 
 set(build ${WORK_DIR}/build)
+if(TOOLCHAIN_FILE)
+    list(APPEND via_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE})
+endif()
 run("configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G ${GENERATOR}
     -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_CXX_COMPILER=${CXX_COMPILER}
     -DCMAKE_BUILD_TYPE=Release
@@ -42,13 +46,13 @@ run("configure" ${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${build} -G ${GENERATOR}
     -DZELKIT_SDL_VERSION=${SDL_VERSION} -DSDL${SDL_VERSION}_DIR=${SDL_PACKAGE_DIR}
     -DZELKIT_VIA=${VIA} ${via_args})
 run("build" ${CMAKE_COMMAND} --build ${build})
-run("run consumer" ${build}/consumer)
+run("run consumer" ${EMULATOR} ${build}/consumer${EXE_SUFFIX})
 message(STATUS "consumer (${VIA}): ${run_output}")
 if(NOT run_output MATCHES "SDL ${SDL_VERSION}\n$")
     message(FATAL_ERROR "the consumer was built against another SDL than ${SDL_VERSION}")
 endif()
 
-file(GLOB_RECURSE programs LIST_DIRECTORIES false ${build}/*/zelkit-test)
+file(GLOB_RECURSE programs LIST_DIRECTORIES false ${build}/*/zelkit-test${EXE_SUFFIX})
 if(programs)
     message(FATAL_ERROR "a plain build of the consumer built zelkit's test program: ${programs}")
 endif()

@@ -12,8 +12,12 @@
 #include <stdio.h>
 #include <string.h>
 
-int main(void)
+// With its arguments: on Windows SDL 2's SDL.h renames main to SDL_main,
+// whose declaration has them.
+int main(int argc, char *argv[])
 {
+    (void)argc;
+    (void)argv;
     ZK_DirtyRect *dirty = ZK_DirtyRect_Create(2);
     if (dirty == NULL) {
         fprintf(stderr, "ZK_DirtyRect_Create failed\n");
