@@ -8,32 +8,32 @@
 #include "zk_test.h"
 
 #include "alloc_hook.h"
+#include "mem_stream.h"
 #include "sdl_hook.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace {
 
-// What TestSuite_Run writes, read back from a temporary file.
+// What TestSuite_Run writes, read back.  (Not through tmpfile(), which on
+// Windows creates its file in the root of the drive.)
 std::string ReportOf(TestSuite *suite)
 {
-    FILE *fp = std::tmpfile();
+    char *data = nullptr;
+    size_t size = 0;
+    FILE *fp = mem_stream::Open(&data, &size);
     if (fp == nullptr) {
-        return "(no temporary file)";
+        return "(no stream)";
     }
     TestSuite_Run(suite, fp);
-    std::rewind(fp);
-    std::string text;
-    char buffer[512];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, fp)) > 0) {
-        text.append(buffer, n);
-    }
-    std::fclose(fp);
+    mem_stream::Close(fp);
+    std::string text = data != nullptr ? std::string(data, size) : "(not read back)";
+    std::free(data);
     return text;
 }
 
