@@ -192,15 +192,18 @@ def pools(small_size, small_chunk, *ops):
 
 
 def alloc(size):
-    return bytes([0x00, size]) if size <= 32 else bytes([0x03]) + struct.pack("<H", size)
+    if size <= 16:
+        return bytes([0x00, size])
+    assert size % 8 == 0 and 40 <= size <= 96
+    return bytes([0x03, (size - 40) // 8])
 
 
 def burst(size, n):
-    """n allocations of one size, in runs of at most 255."""
+    """n allocations of one size, in runs of at most 15."""
     out = b""
     while n > 0:
-        out += bytes([0x04, size, min(n, 255)])
-        n -= min(n, 255)
+        out += bytes([0x04, size, min(n, 15)])
+        n -= min(n, 15)
     return out
 
 
@@ -234,12 +237,12 @@ write("pool", {
     "last_slot_of_six": pools(24, 9, burst(6, 1023), free_recent(1), alloc(6), burst(6, 2)),
     "foreign_frees": pools(24, 9, FREE_NULL, alloc(4), FREE_NULL, FREE_HEAP, FREE_STACK),
     "refused_sizes": pools(24, 9, alloc(0), HUGE, bytes([0x05, 7, 255]), alloc(0), alloc(8)),
-    "mixed_order": pools(24, 9, alloc(12), alloc(7), alloc(12), alloc(500 % 257), free(2), alloc(7), free(0),
+    "mixed_order": pools(24, 9, alloc(12), alloc(7), alloc(12), alloc(48), free(2), alloc(7), free(0),
                          free(3), alloc(12)),
     "inside_chunks": pools(24, 9, alloc(16), alloc(6), alloc(3), *(free_inside(p, w, 5) for p in range(3)
                                                                     for w in range(4)), free(1), alloc(6)),
-    "small_chunks": pools(5, 2, small_burst(40), free_inside(7, 0), free_inside(8, 2, 3), free_inside(9, 3),
-                          free_recent(20), small_burst(30), free(3), alloc(5)),
+    "small_chunks": pools(5, 2, small_burst(15), small_burst(15), free_inside(7, 0), free_inside(8, 2, 3),
+                          free_inside(9, 3), free_recent(20), small_burst(15), free(3), alloc(5)),
 })
 
 

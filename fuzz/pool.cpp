@@ -22,7 +22,9 @@
 // Beside the pools the registry makes (1024 slots a chunk), each input puts
 // one pool of a small chunk_size, made with ZK_Pool_Create, into the
 // registry's list, as the registry would put its own: requests for its size
-// then cross a chunk every few objects.
+// then cross a chunk every few objects.  The registry's sizes stay at most
+// 16 bytes, or multiples of 8 up to 96, so that its chunks stay small
+// heap blocks (at most 128 KiB); the small pool takes every size up to 32.
 //
 // Every operation costs work in proportion to its own bytes, and nothing
 // checks the whole state after each step: the model predicts each result as
@@ -30,16 +32,16 @@
 //
 // Input: a small pool byte (object size 1 + byte % 32, chunk_size 2 +
 // byte / 32), then operations, each an op byte (op % 12) and its fields:
-//   0-2  allocate (size byte % 33: 0 to 32 bytes)
-//   3    allocate (16-bit size % 257)
-//   4    allocate many of one size (size byte % 33, count byte)
+//   0-2  allocate (size byte % 17: 0 to 16 bytes)
+//   3    allocate a larger size (40 + 8 * (byte % 8): 40 to 96 bytes)
+//   4    allocate many of one size (size byte % 17, count byte % 16)
 //   5    allocate a size whose chunk cannot fit in memory (shift byte, byte)
 //   6, 7 free a live object (16-bit pick)
 //   8    free the most recently allocated live objects (count byte)
 //   9    free an address no pool owns (byte: null, heap or stack)
 //   10   free an address in a live object's chunk that starts no object
 //        (16-bit pick, byte: where, byte: how far in)
-//   11   allocate many of the small pool's size (count byte % 64)
+//   11   allocate many of the small pool's size (count byte % 16)
 #include "fuzz_support.h"
 
 #include "alloc_hook.h"
@@ -61,9 +63,27 @@
 namespace {
 
 constexpr size_t kRegistrySlots = 1024;
-// Allocation stops adding objects past this many live ones.
-constexpr size_t kMaxLive = 1 << 12;
+// Allocation stops adding objects past this many live ones, enough to fill
+// a registry chunk and start the next, and a pool stops growing at this
+// many chunks: a release walks a pool's chunks, so their number bounds its
+// cost.
+constexpr size_t kMaxLive = kRegistrySlots + 64;
+constexpr size_t kMaxChunks = 32;
+// The last-error buffer holds this from the start and again after each
+// operation that stores a message on purpose; every other operation must
+// leave it.  (Set once, not before every call: the check is as strict and
+// the run cheaper.)
 const char kUntouched[] = "fuzz: message left as it was";
+
+void ResetMessage()
+{
+    ZK_SetError("%s", kUntouched);
+}
+
+bool MessageUntouched()
+{
+    return std::strcmp(ZK_GetError(), kUntouched) == 0;
+}
 
 // The messages the pools store, converted once.
 struct Messages {
@@ -112,6 +132,7 @@ struct PoolModel {
     // Released objects and the chunks they were carved from, the last one on
     // top.
     std::vector<std::pair<uintptr_t, uintptr_t>> freed;
+    size_t chunks = 0;        // how many it has
     uintptr_t chunk = 0;      // newest chunk's start, 0 before the first
     uintptr_t next_fresh = 0; // next slot of the newest chunk never handed out
     size_t fresh_left = 0;    // how many of those remain
@@ -130,7 +151,10 @@ struct Model {
     std::unordered_map<size_t, PoolModel *> by_size; // the same pools
     std::map<uintptr_t, Live> live;                  // by address, for the overlap test
     std::vector<uintptr_t> order;                    // live addresses, for picking one
-    std::map<uint64_t, uintptr_t> ages;              // live addresses by serial, newest last
+    // Addresses in allocation order, newest last; an entry whose object has
+    // since been released (or whose address was handed out anew) is dropped
+    // when it comes to the top.
+    std::vector<std::pair<uint64_t, uintptr_t>> ages;
     uint64_t serial = 0;
     size_t small_size = 0;
 
@@ -171,7 +195,11 @@ void Allocate(Model &model, size_t size)
     if (model.live.size() >= kMaxLive) {
         return;
     }
-    ZK_SetError("%s", kUntouched);
+    if (const PoolModel *pool = model.Find(size)) {
+        if (pool->freed.empty() && pool->fresh_left == 0 && pool->chunks >= kMaxChunks) {
+            return;
+        }
+    }
     void *object = ZK_Pool_Alloc(size);
     const auto address = reinterpret_cast<uintptr_t>(object);
 
@@ -179,6 +207,7 @@ void Allocate(Model &model, size_t size)
         // Refused by the pool constructor: no pool is made.
         FUZZ_CHECK(object == nullptr);
         FUZZ_CHECK(Stored().zero_size == ZK_GetError());
+        ResetMessage();
         return;
     }
     PoolModel *pool = model.Find(size);
@@ -191,10 +220,11 @@ void Allocate(Model &model, size_t size)
         // The pool is made and stays, with no chunk.
         FUZZ_CHECK(object == nullptr);
         FUZZ_CHECK(sjis::kOutOfMemory == ZK_GetError());
+        ResetMessage();
         return;
     }
     FUZZ_CHECK(object != nullptr);
-    FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
+    FUZZ_CHECK(MessageUntouched());
     FUZZ_CHECK(address % sizeof(void *) == 0);
 
     const size_t slot = pool->slot;
@@ -217,6 +247,7 @@ void Allocate(Model &model, size_t size)
         FUZZ_CHECK(reinterpret_cast<uintptr_t>(LinkOf(chunk)) == pool->chunk);
         FUZZ_CHECK(ZK_Pool_Contains(pool->real, object) == 1);
         pool->chunk = chunk;
+        ++pool->chunks;
         pool->next_fresh = address + slot;
         pool->fresh_left = pool->chunk_size - 2;
     }
@@ -236,7 +267,7 @@ void Allocate(Model &model, size_t size)
     // A reused object keeps the chunk it was first carved from.
     model.live.emplace_hint(after, address, Live{pool, chunk, fill, model.serial, model.order.size()});
     model.order.push_back(address);
-    model.ages.emplace_hint(model.ages.end(), model.serial++, address);
+    model.ages.emplace_back(model.serial++, address);
 }
 
 void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
@@ -248,9 +279,8 @@ void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
     // Every byte still holds the fill: the first does, and each equals the
     // next.
     FUZZ_CHECK(bytes[0] == object.fill && std::memcmp(bytes, bytes + 1, size - 1) == 0);
-    ZK_SetError("%s", kUntouched);
     FUZZ_CHECK(ZK_Pool_Free(bytes) == 0);
-    FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
+    FUZZ_CHECK(MessageUntouched());
     FUZZ_CHECK(object.pool->real->free_list == bytes);
     object.pool->freed.emplace_back(address, object.chunk);
     // The last of the order takes the released one's place.
@@ -258,8 +288,20 @@ void Release(Model &model, std::map<uintptr_t, Live>::iterator it)
     model.order[object.slot] = moved;
     model.live.find(moved)->second.slot = object.slot;
     model.order.pop_back();
-    model.ages.erase(object.serial);
     model.live.erase(it);
+}
+
+// The live object allocated last.
+std::map<uintptr_t, Live>::iterator NewestLive(Model &model)
+{
+    for (;;) {
+        const auto [serial, address] = model.ages.back();
+        auto it = model.live.find(address);
+        if (it != model.live.end() && it->second.serial == serial) {
+            return it;
+        }
+        model.ages.pop_back();
+    }
 }
 
 // An address that ZK_Pool_Free must refuse with -1, storing nothing: the
@@ -268,9 +310,8 @@ void ExpectRefused(const ZK_Pool *pool, uintptr_t chunk, uintptr_t address)
 {
     void *const free_before = pool->free_list;
     void *const link_before = LinkOf(chunk);
-    ZK_SetError("%s", kUntouched);
     FUZZ_CHECK(ZK_Pool_Free(reinterpret_cast<void *>(address)) == -1);
-    FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
+    FUZZ_CHECK(MessageUntouched());
     FUZZ_CHECK(pool->free_list == free_before);
     FUZZ_CHECK(LinkOf(chunk) == link_before);
 }
@@ -302,7 +343,6 @@ void ReleaseInsideChunk(const Model &model, uint16_t pick, uint8_t where, uint8_
 
 void ReleaseForeign(const Model &model, uint8_t which)
 {
-    ZK_SetError("%s", kUntouched);
     switch (which % 3) {
     case 0:
         FUZZ_CHECK(ZK_Pool_Free(nullptr) == -1);
@@ -310,6 +350,7 @@ void ReleaseForeign(const Model &model, uint8_t which)
         // tested and nothing stored.  (The small pool is always there.)
         FUZZ_CHECK(!model.pools.empty());
         FUZZ_CHECK(Stored().null_address == ZK_GetError());
+        ResetMessage();
         return;
     case 1: {
         void *heap = std::malloc(1 + which);
@@ -324,19 +365,20 @@ void ReleaseForeign(const Model &model, uint8_t which)
         break;
     }
     }
-    FUZZ_CHECK(std::strcmp(ZK_GetError(), kUntouched) == 0);
+    FUZZ_CHECK(MessageUntouched());
 }
 
 void CheckNoRegistry()
 {
     FUZZ_CHECK(zk_pool_registry == nullptr);
-    ZK_SetError("%s", kUntouched);
+    ResetMessage();
     FUZZ_CHECK(ZK_Pool_Alloc(16) == nullptr);
     FUZZ_CHECK(Stored().no_registry == ZK_GetError());
-    ZK_SetError("%s", kUntouched);
+    ResetMessage();
     int local = 0;
     FUZZ_CHECK(ZK_Pool_Free(&local) == -1);
     FUZZ_CHECK(Stored().no_registry == ZK_GetError());
+    ResetMessage();
 }
 
 void Run(fuzz::Input &in)
@@ -360,14 +402,14 @@ void Run(fuzz::Input &in)
         case 0:
         case 1:
         case 2:
-            Allocate(model, in.U8() % 33);
+            Allocate(model, in.U8() % 17);
             break;
         case 3:
-            Allocate(model, in.U16() % 257);
+            Allocate(model, 40 + 8 * (in.U8() % 8));
             break;
         case 4: {
-            const size_t size = in.U8() % 33;
-            for (unsigned n = in.U8(); n > 0; --n) {
+            const size_t size = in.U8() % 17;
+            for (unsigned n = in.U8() % 16; n > 0; --n) {
                 Allocate(model, size);
             }
             break;
@@ -388,8 +430,8 @@ void Run(fuzz::Input &in)
             break;
         }
         case 8: {
-            for (unsigned n = in.U8(); n > 0 && !model.ages.empty(); --n) {
-                Release(model, model.live.find(model.ages.rbegin()->second));
+            for (unsigned n = in.U8(); n > 0 && !model.live.empty(); --n) {
+                Release(model, NewestLive(model));
             }
             break;
         }
@@ -403,7 +445,7 @@ void Run(fuzz::Input &in)
             break;
         }
         default:
-            for (unsigned n = in.U8() % 64; n > 0; --n) {
+            for (unsigned n = in.U8() % 16; n > 0; --n) {
                 Allocate(model, model.small_size);
             }
             break;

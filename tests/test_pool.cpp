@@ -80,6 +80,19 @@ int RegistryBlocks()
     return blocks;
 }
 
+// Takes count objects of the size from the installed registry and returns
+// their pool, or null after a failure.
+ZK_Pool *TakeObjects(size_t size, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        if (ZK_Pool_Alloc(size) == nullptr) {
+            ADD_FAILURE() << "object " << k << " of " << size << " bytes";
+            return nullptr;
+        }
+    }
+    return FindPool(size);
+}
+
 int PoolCount()
 {
     int count = 0;
@@ -222,10 +235,7 @@ TEST_P(PoolSlotTest, FreeTakesBackObjectStartsOnlyAndLeavesThePoolAsItWasOtherwi
     const size_t size = GetParam().object_size;
     const size_t slot = ExpectedSlot(GetParam());
     // Every object of a first chunk and one of a second, all in use.
-    for (size_t k = 0; k < kSlots; ++k) {
-        ASSERT_NE(ZK_Pool_Alloc(size), nullptr);
-    }
-    ZK_Pool *pool = FindPool(size);
+    ZK_Pool *pool = TakeObjects(size, kSlots);
     ASSERT_NE(pool, nullptr);
     unsigned char *newer = Bytes(pool->chunks);
     unsigned char *older = Bytes(LinkOf(newer));
@@ -264,6 +274,40 @@ TEST_P(PoolSlotTest, FreeTakesBackObjectStartsOnlyAndLeavesThePoolAsItWasOtherwi
     EXPECT_EQ(pool->chunks, newer);
     EXPECT_EQ(LinkOf(older), nullptr);
     EXPECT_EQ(ZK_Pool_Alloc(size), newer + 2 * slot) << "the pool hands out what it would have";
+}
+
+// Every byte of the first slots and of the last ones, past the end too:
+// only the offsets that are whole slots past slot 0 are taken back, also
+// where a slot size that is no power of two shares no bit with an offset
+// inside an object (24-byte slots and offset 32).
+TEST_P(PoolSlotTest, FreeTakesBackNoByteOfAChunkButObjectStarts)
+{
+    const size_t size = GetParam().object_size;
+    const size_t slot = ExpectedSlot(GetParam());
+    ZK_Pool *pool = TakeObjects(size, kSlots - 1);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->free_list, nullptr) << "every object in use";
+    unsigned char *chunk = Bytes(pool->chunks);
+
+    std::vector<size_t> offsets;
+    for (size_t offset = 0; offset < 4 * slot; ++offset) {
+        offsets.push_back(offset);
+    }
+    for (size_t offset = (kSlots - 2) * slot; offset <= kSlots * slot; ++offset) {
+        offsets.push_back(offset);
+    }
+    for (const size_t offset : offsets) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        const bool starts_object = offset != 0 && offset % slot == 0 && offset < kSlots * slot;
+        ZK_SetError("untouched");
+        ASSERT_EQ(ZK_Pool_Free(chunk + offset), starts_object ? 0 : -1);
+        EXPECT_STREQ(ZK_GetError(), "untouched");
+        if (starts_object) {
+            ASSERT_EQ(ZK_Pool_Alloc(size), chunk + offset);
+        }
+        ASSERT_EQ(pool->free_list, nullptr);
+        ASSERT_EQ(LinkOf(chunk), nullptr);
+    }
 }
 
 std::string SlotCaseName(const testing::TestParamInfo<SlotCase> &info)

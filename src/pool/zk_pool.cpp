@@ -236,10 +236,10 @@ void *(ZK_Pool_Alloc)(size_t object_size)
 namespace {
 
 // ZK_Pool_Free of an address inside one of the pool's chunks, offset bytes
-// from its start, that the mask of a power-of-two slot size did not pass:
-// an object of a slot size that is no power of two, or no object start at
-// all (slot 0, which holds the chunk's link, or the middle of an object),
-// which is refused as a foreign address is.  Out of line, so the common
+// from its start, that the mask test did not pass: an object of a slot size
+// that is no power of two, or no object start at all (slot 0, which holds
+// the chunk's link, or the middle of an object), which is refused as a
+// foreign address is.  Out of line, so the common
 // path needs no stack frame.
 ZK_NOINLINE int FreeAtOffset(ZK_Pool *pool, void *ptr, uintptr_t offset, size_t slot)
 {
@@ -283,9 +283,12 @@ int ZK_Pool_Free(void *ptr)
                 continue;
             }
             // Chunks are disjoint heap blocks, so no other pool holds the
-            // address.  Every object start of a power-of-two slot size
-            // passes the mask; the two tests are joined without a branch.
-            if (((offset & (slot - 1)) != 0) | (offset == 0)) {
+            // address.  For a slot size that is a power of two, the offset
+            // starts an object when it is not 0 and has none of the mask's
+            // bits; any other slot size, and any offset that fails, is
+            // decided out of line.  The tests are joined without a branch.
+            const size_t mask = slot - 1;
+            if ((((offset | slot) & mask) != 0) | (offset == 0)) {
                 return FreeAtOffset(pool, ptr, offset, slot);
             }
             Push(pool, ptr);
