@@ -299,10 +299,10 @@ void Register()
             benchmark::RegisterBenchmark((prefix + "pixman").c_str(), [=](benchmark::State &s) { Pixman(s, *trace); });
             if (t.name == std::string("sprites")) {
                 for (int max_count = 1; max_count <= ZK_DIRTYRECT_MAX; ++max_count) {
-                    benchmark::RegisterBenchmark(("dirty_rect/quality/sprites:" + std::to_string(k) + "/zelkit max:" +
-                                                  std::to_string(max_count))
-                                                     .c_str(),
-                                                 [=](benchmark::State &s) { QualityAtMaximum(s, *trace, max_count); })
+                    benchmark::RegisterBenchmark(
+                        ("dirty_rect/quality/sprites:" + std::to_string(k) + "/zelkit max:" + std::to_string(max_count))
+                            .c_str(),
+                        [=](benchmark::State &s) { QualityAtMaximum(s, *trace, max_count); })
                         ->Iterations(1);
                 }
             }

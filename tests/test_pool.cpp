@@ -685,17 +685,43 @@ TEST_F(PoolTest, HugeObjectSizesFailAsOutOfMemory)
 // ---------------------------------------------------------------------------
 // Strings while a registry is installed.
 
+// The figure for this build's pointer size.
+constexpr size_t ForPointerSize(size_t with_4_bytes, size_t with_8_bytes)
+{
+    return kPointer == 4 ? with_4_bytes : with_8_bytes;
+}
+
+TEST(PoolTarget, PointerSizeIsTheTargetsOwn)
+{
+#if defined(__i386__)
+    EXPECT_EQ(kPointer, 4u);
+#elif defined(__x86_64__)
+    EXPECT_EQ(kPointer, 8u);
+#else
+    GTEST_SKIP() << "no expected pointer size for this target";
+#endif
+}
+
+TEST(PoolTarget, StringRecordIsTwoPointersAndTwoInts)
+{
+    EXPECT_EQ(sizeof(ZK_String), ForPointerSize(16, 24));
+}
+
+// With a registry installed, a string's record comes from the pool for its
+// record size (16 bytes with 4-byte pointers, 24 with 8) and its count cell
+// from the 4-byte pool; each is the first object of its pool's chunk, and
+// both go back to their pools when the string is destroyed.
 TEST_F(PoolTest, PooledStringTakesRecordAndCountCellFromThePools)
 {
     ZK_String *s = ZK_String_Create("abc");
     ASSERT_NE(s, nullptr);
-    ZK_Pool *records = FindPool(sizeof(ZK_String));
-    ZK_Pool *cells = FindPool(sizeof(int));
+    ZK_Pool *records = FindPool(ForPointerSize(16, 24));
+    ZK_Pool *cells = FindPool(4);
     ASSERT_NE(records, nullptr);
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(PoolCount(), 2);
-    EXPECT_EQ(ZK_Pool_Contains(records, s), 1);
-    EXPECT_EQ(ZK_Pool_Contains(cells, s->count_cell), 1);
+    EXPECT_EQ(static_cast<void *>(s), Bytes(records->chunks) + ForPointerSize(16, 24));
+    EXPECT_EQ(static_cast<void *>(s->count_cell), Bytes(cells->chunks) + ForPointerSize(4, 8));
     // The text buffer stays on the heap.
     EXPECT_EQ(ZK_Pool_Contains(records, s->data), 0);
     EXPECT_EQ(ZK_Pool_Contains(cells, s->data), 0);
