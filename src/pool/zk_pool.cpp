@@ -286,9 +286,9 @@ int ZK_Pool_Free(void *ptr)
             // address.  For a slot size that is a power of two, the offset
             // starts an object when it is not 0 and has none of the mask's
             // bits; any other slot size, and any offset that fails, is
-            // decided out of line.  The tests are joined without a branch.
+            // decided out of line.
             const size_t mask = slot - 1;
-            if ((((offset | slot) & mask) != 0) | (offset == 0)) {
+            if (((offset | slot) & mask) != 0 || offset == 0) {
                 return FreeAtOffset(pool, ptr, offset, slot);
             }
             Push(pool, ptr);
