@@ -15,9 +15,11 @@ link to each beside its table, by file name, so the tables and the charts
 live in one folder (docs/).  --doc FILE replaces everything from the line
 "## The run" to the end of FILE with the tables instead of printing them.
 
-A benchmark the tables do not know is listed in a last table of its own, and
-a table or chart whose benchmarks are missing from the run is left out, so
-a run filtered to a few benchmarks, or one with new ones, still reports.
+An array workload the tables do not name ("array/<workload>/n:<n>/<impl>")
+gets a table of its own by n and implementation, any other benchmark they do
+not know is listed in a last table, and a table or chart whose benchmarks are
+missing from the run is left out, so a run filtered to a few benchmarks, or
+one with new ones, still reports.
 """
 import argparse
 import datetime
@@ -235,6 +237,32 @@ def error_tables(runs):
         ["message", "ZK_SetError", "SDL_SetError", "snprintf", "÷ SDL", "÷ snprintf"], rows)]
 
 
+def more_array_tables(runs):
+    """The array workloads the tables above do not name ("array/<workload>/
+    n:<n>/<implementation>"), one table each: time per operation by n and
+    implementation, and the ratio of zelkit to each other implementation of
+    the same variant ("zelkit+free_func" to "GPtrArray+free_func")."""
+    workloads = {}
+    for name in sorted(dict.keys(runs)):
+        m = re.fullmatch(r"array/([^/]+)/n:(\d+)/(.+)", name)
+        if m and name not in runs.asked:
+            workloads.setdefault(m.group(1), {}).setdefault(int(m.group(2)), {})[m.group(3)] = name
+    out = []
+    for workload, by_n in workloads.items():
+        impls = sorted({i for row in by_n.values() for i in row}, key=lambda i: (not i.startswith("zelkit"), i))
+        # Each other implementation beside zelkit's of the same variant.
+        pairs = [("zelkit" + re.sub(r"^[^+(]*", "", i), i) for i in impls if not i.startswith("zelkit")]
+        pairs = [(z, i) for z, i in pairs if z in impls]
+        rows = []
+        for n in sorted(by_n):
+            t = {i: op_ns(runs, by_n[n][i]) if i in by_n[n] else None for i in impls}
+            rows.append([f"{n:,}".replace(",", " ")] + [ns(t[i]) for i in impls] +
+                        [ratio(t[z], t[i]) for z, i in pairs])
+        out += section(f"Array, {workload}; time per operation:",
+                       ["n"] + impls + [f"{z} ÷ {i}" for z, i in pairs], rows)
+    return out
+
+
 def other_tables(runs):
     """Every benchmark of the run that no table above asked for."""
     rows = [[name, ns(per_op_ns(b))] for name, b in sorted(dict.items(runs)) if name not in runs.asked]
@@ -301,8 +329,8 @@ def main():
     args = parser.parse_args()
 
     runs = load(args.results_dir)
-    sections = array_tables(runs) + pool_tables(runs) + dirty_tables(runs) + error_tables(runs)
-    sections += other_tables(runs)
+    sections = array_tables(runs) + more_array_tables(runs) + pool_tables(runs) + dirty_tables(runs)
+    sections += error_tables(runs) + other_tables(runs)
     if args.program:
         sections += process(args.program)
     if args.charts:
