@@ -260,6 +260,16 @@ void ForcedMerge(benchmark::State &state, int max_count)
     state.counters["pairs_per_add"] = max_count * (max_count + 1) / 2;
 }
 
+// The quality figures alone, for every maximum the list takes: nothing is
+// timed.
+void QualityAtMaximum(benchmark::State &state, const Trace &trace, int max_count)
+{
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(trace.data());
+    }
+    Quality(state, trace, max_count);
+}
+
 const Trace &Stored(Trace trace)
 {
     // A deque: what it holds stays where it is as it grows.
@@ -270,6 +280,8 @@ const Trace &Stored(Trace trace)
 
 // Names read "dirty_rect/<trace>:<k>/<implementation>"; the maximum is part
 // of zelkit's implementation name ("zelkit max:8"), since pixman has none.
+// "dirty_rect/quality/sprites:<k>/zelkit max:<m>" gives the quality figures
+// alone at every maximum from 1 to 32.
 void Register()
 {
     for (const int k : {4, 16, 64}) {
@@ -285,6 +297,15 @@ void Register()
                                              [=](benchmark::State &s) { Zelkit(s, *trace, max_count); });
             }
             benchmark::RegisterBenchmark((prefix + "pixman").c_str(), [=](benchmark::State &s) { Pixman(s, *trace); });
+            if (t.name == std::string("sprites")) {
+                for (int max_count = 1; max_count <= ZK_DIRTYRECT_MAX; ++max_count) {
+                    benchmark::RegisterBenchmark(
+                        ("dirty_rect/quality/sprites:" + std::to_string(k) + "/zelkit max:" + std::to_string(max_count))
+                            .c_str(),
+                        [=](benchmark::State &s) { QualityAtMaximum(s, *trace, max_count); })
+                        ->Iterations(1);
+                }
+            }
         }
     }
     for (const int max_count : {2, 8, 32}) {

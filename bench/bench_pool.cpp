@@ -51,24 +51,29 @@ struct BoostPool {
     static std::size_t Footprint() { return GlibcFootprint(); }
 };
 
-// The limit: an intrusive free list over one block, its pop and its push
-// inlined into the loop.  Slots as zelkit's, pointer-sized multiples.
+// The limit: an intrusive free list, its pop and its push inlined into the
+// loop.  Slots as zelkit's, pointer-sized multiples, in blocks of a chunk's
+// objects, a new block whenever the list runs dry (never inside a timed
+// loop, whose pairs give back what they take).
 struct FreeList {
-    std::vector<void *> storage;
+    std::size_t words;
+    std::vector<std::vector<void *>> blocks;
     void *head = nullptr;
-    explicit FreeList(std::size_t object_size)
+    explicit FreeList(std::size_t object_size) : words((object_size + sizeof(void *) - 1) / sizeof(void *)) {}
+    void Refill()
     {
-        const std::size_t words = (object_size + sizeof(void *) - 1) / sizeof(void *);
-        const std::size_t slots = 128 * bench::kObjectsPerChunk;
-        storage.resize(slots * words);
-        for (std::size_t i = slots; i-- > 0;) {
-            void **slot = &storage[i * words];
+        std::vector<void *> &block = blocks.emplace_back(bench::kObjectsPerChunk * words);
+        for (std::size_t i = bench::kObjectsPerChunk; i-- > 0;) {
+            void **slot = &block[i * words];
             *slot = head;
             head = slot;
         }
     }
     void *Alloc()
     {
+        if (head == nullptr) {
+            Refill();
+        }
         void *p = head;
         head = *static_cast<void **>(p);
         return p;

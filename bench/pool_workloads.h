@@ -167,16 +167,25 @@ template <class A> void RegisterPool(const std::string &name, Workloads workload
 {
     for (const std::size_t size : {std::size_t{16}, std::size_t{4}}) {
         const std::string s = "/size:" + std::to_string(size);
-        for (const std::size_t chunks : {std::size_t{1}, std::size_t{10}, std::size_t{100}}) {
+        // The pair of 16-byte objects also behind more chunks, for the curve
+        // of its cost against the chunks in front of the object.
+        const std::vector<std::size_t> pair_chunks =
+            size == 16 ? std::vector<std::size_t>{1, 3, 10, 30, 100, 300, 1000} : std::vector<std::size_t>{1, 10, 100};
+        for (const std::size_t chunks : pair_chunks) {
             const std::string c = "/chunks:" + std::to_string(chunks) + "/";
             benchmark::RegisterBenchmark(("pool/pair" + s + c + name).c_str(),
                                          [=](benchmark::State &st) { Pair<A>(st, size, chunks, Placement::Oldest); });
-            benchmark::RegisterBenchmark(("pool/batch" + s + c + name).c_str(),
-                                         [=](benchmark::State &st) { Batch<A>(st, size, chunks, Placement::Oldest); });
             if (workloads.placements && chunks > 1) {
                 benchmark::RegisterBenchmark(
                     ("pool/pair" + s + c + name + "(newest chunk)").c_str(),
                     [=](benchmark::State &st) { Pair<A>(st, size, chunks, Placement::Newest); });
+            }
+        }
+        for (const std::size_t chunks : {std::size_t{1}, std::size_t{10}, std::size_t{100}}) {
+            const std::string c = "/chunks:" + std::to_string(chunks) + "/";
+            benchmark::RegisterBenchmark(("pool/batch" + s + c + name).c_str(),
+                                         [=](benchmark::State &st) { Batch<A>(st, size, chunks, Placement::Oldest); });
+            if (workloads.placements && chunks > 1) {
                 benchmark::RegisterBenchmark(
                     ("pool/batch" + s + c + name + "(newest chunk)").c_str(),
                     [=](benchmark::State &st) { Batch<A>(st, size, chunks, Placement::Newest); });

@@ -1,14 +1,28 @@
 #!/usr/bin/env python3
 """Turns one run of the benchmark binaries into the tables of
-docs/performance.md: times per operation side by side and their ratios.
+docs/performance.md: times per operation side by side and their ratios, and
+with --charts the charts beside them, drawn from the same figures.
 
-usage: report.py RESULTS_DIR PROGRAM
+usage: report.py RESULTS_DIR [PROGRAM] [--charts DIR] [--doc FILE]
 
 RESULTS_DIR holds the JSON files the binaries wrote (medians of their
 repetitions are used, CPU time); PROGRAM is zelkit-test, run here as a whole
-process (peak memory from /usr/bin/time -v).  A ratio is zelkit's time over the other's:
-below 1 zelkit is faster.
+process (peak memory from /usr/bin/time -v); without it that table is left
+out.  A ratio is zelkit's time over the other's: below 1 zelkit is faster.
+
+--charts DIR draws the charts there as PNG files (matplotlib) and puts a
+link to each beside its table, by file name, so the tables and the charts
+live in one folder (docs/).  --doc FILE replaces everything from the line
+"## The run" to the end of FILE with the tables instead of printing them.
+
+An array workload the tables do not name ("array/<workload>/n:<n>/<impl>")
+gets a table of its own by n and implementation, any other benchmark they do
+not know is listed in a last table, and a table or chart whose benchmarks are
+missing from the run is left out, so a run filtered to a few benchmarks, or
+one with new ones, still reports.
 """
+import argparse
+import datetime
 import glob
 import json
 import os
@@ -19,11 +33,33 @@ import sys
 import time
 
 
+class Runs(dict):
+    """The results by name; remembers which ones the tables asked for."""
+
+    def __init__(self):
+        super().__init__()
+        self.asked = set()
+        self.context = {}
+
+    def get(self, key, default=None):
+        self.asked.add(key)
+        return super().get(key, default)
+
+    def __contains__(self, key):
+        self.asked.add(key)
+        return super().__contains__(key)
+
+    def __getitem__(self, key):
+        self.asked.add(key)
+        return super().__getitem__(key)
+
+
 def load(results_dir):
-    runs = {}
+    runs = Runs()
     for path in sorted(glob.glob(os.path.join(results_dir, "*.json"))):
         with open(path) as f:
             data = json.load(f)
+        runs.context = runs.context or data.get("context", {})
         for b in data["benchmarks"]:
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
@@ -59,71 +95,94 @@ def table(head, rows):
     return "\n".join(out) + "\n"
 
 
+def section(title, head, rows):
+    """A titled table, or nothing when the run gave it no row."""
+    return [f"{title}\n\n" + table(head, rows)] if rows else []
+
+
+def op_ns(runs, name):
+    b = runs.get(name)
+    return per_op_ns(b) if b else None
+
+
+ARRAY_IMPLS = ("zelkit", "zelkit(call)", "heap record", "std::vector", "GPtrArray", "zelkit+free_func",
+               "GPtrArray+free_func", "zelkit+init_func+free_func")
+ARRAY_SIZES = (16, 1000, 1000000)
+
+
 def array_tables(runs):
-    t = lambda w, n, impl: runs.get(f"array/{w}/n:{n}/{impl}")
     out = []
     for w, title in (("append+clear", "one array reused: n appends, then a clear"),
                      ("fresh", "a new array each round: create, n appends, destroy")):
         rows = []
-        for n in (16, 1000, 1000000):
-            g = {k: (per_op_ns(t(w, n, k)) if t(w, n, k) else None)
-                 for k in ("zelkit", "zelkit(call)", "heap record", "std::vector", "GPtrArray", "zelkit+free_func",
-                           "GPtrArray+free_func", "zelkit+init_func+free_func")}
+        for n in ARRAY_SIZES:
+            g = {k: op_ns(runs, f"array/{w}/n:{n}/{k}") for k in ARRAY_IMPLS}
+            if g["zelkit"] is None:
+                continue
             rows.append([f"{n:,}".replace(",", " "), ns(g["zelkit"]), ns(g["zelkit(call)"]), ns(g["heap record"]),
                          ns(g["std::vector"]), ns(g["GPtrArray"]),
                          ratio(g["zelkit"], g["std::vector"]), ratio(g["zelkit"], g["GPtrArray"]),
                          ns(g["zelkit+free_func"]), ns(g["GPtrArray+free_func"]),
                          ratio(g["zelkit+free_func"], g["GPtrArray+free_func"]),
                          ns(g["zelkit+init_func+free_func"])])
-        out.append(f"Array, {title}; time per append (clear or destroy included):\n\n" + table(
-            ["n", "zelkit", "zelkit (call)", "heap record", "std::vector", "GPtrArray", "÷ vector", "÷ GPtrArray",
-             "zelkit +free_func", "GPtrArray +free func", "÷ GPtrArray", "zelkit +init+free"], rows))
+        out += section(f"Array, {title}; time per append (clear or destroy included):",
+                       ["n", "zelkit", "zelkit (call)", "heap record", "std::vector", "GPtrArray", "÷ vector",
+                        "÷ GPtrArray", "zelkit +free_func", "GPtrArray +free func", "÷ GPtrArray",
+                        "zelkit +init+free"], rows)
     return out
+
+
+POOL_IMPLS = ("zelkit", "glibc", "boost::pool", "mimalloc", "free list")
+PAIR_CHUNKS = {16: (1, 3, 10, 30, 100, 300, 1000), 4: (1, 10, 100)}
 
 
 def pool_tables(runs):
     out = []
-    impls = ("zelkit", "glibc", "boost::pool", "mimalloc", "free list")
-    for w, title in (("pair", "one ZK_Pool_Alloc + ZK_Pool_Free pair"),
-                     ("batch", "1 000 allocations, then the 1 000 frees")):
+    for w, title, chunk_counts in (("pair", "one ZK_Pool_Alloc + ZK_Pool_Free pair", PAIR_CHUNKS),
+                                   ("batch", "1 000 allocations, then the 1 000 frees",
+                                    {16: (1, 10, 100), 4: (1, 10, 100)})):
         rows = []
         for size in (16, 4):
-            for chunks in (1, 10, 100):
+            for chunks in chunk_counts[size]:
                 key = f"pool/{w}/size:{size}/chunks:{chunks}/"
-                g = {k: (per_op_ns(runs[key + k]) if key + k in runs else None) for k in impls}
-                newest = runs.get(key + "zelkit(newest chunk)")
-                rows.append([size, chunks, ns(g["zelkit"]), ns(per_op_ns(newest)) if newest else "-",
+                g = {k: op_ns(runs, key + k) for k in POOL_IMPLS}
+                if g["zelkit"] is None:
+                    continue
+                newest = op_ns(runs, key + "zelkit(newest chunk)")
+                rows.append([size, chunks, ns(g["zelkit"]), ns(newest),
                              ns(g["glibc"]), ns(g["boost::pool"]), ns(g["mimalloc"]), ns(g["free list"]),
                              ratio(g["zelkit"], g["glibc"]), ratio(g["zelkit"], g["boost::pool"]),
                              ratio(g["zelkit"], g["mimalloc"]), ratio(g["zelkit"], g["free list"])])
-        out.append(f"Pools, {title}; time per object (alloc + free):\n\n" + table(
-            ["size", "chunks", "zelkit (oldest chunk)", "zelkit (newest chunk)", "glibc", "boost::pool",
-             "mimalloc", "free list", "÷ glibc", "÷ boost", "÷ mimalloc", "÷ free list"], rows))
+        out += section(f"Pools, {title}; time per object (alloc + free):",
+                       ["size", "chunks", "zelkit (oldest chunk)", "zelkit (newest chunk)", "glibc", "boost::pool",
+                        "mimalloc", "free list", "÷ glibc", "÷ boost", "÷ mimalloc", "÷ free list"], rows)
     rows = []
     for size in (16, 4):
         for chunks in (1, 10, 100):
             for impl in ("zelkit", "zelkit(newest chunk)", "glibc", "boost::pool", "mimalloc"):
                 b = runs.get(f"pool/batch/size:{size}/chunks:{chunks}/{impl}")
-                if b is None:
+                if b is None or "alloc_per_op" not in b:
                     continue
                 rows.append([size, chunks, impl, ns(b["alloc_per_op"] * 1e9), ns(b["free_per_op"] * 1e9)])
-    out.append("Pools, the batch split into its two phases (time per call):\n\n" + table(
-        ["size", "chunks", "allocator", "alloc", "free"], rows))
+    out += section("Pools, the batch split into its two phases (time per call):",
+                   ["size", "chunks", "allocator", "alloc", "free"], rows)
     rows = []
     for pools in (1, 10, 100):
-        b = runs.get(f"pool/pools/size:16/pools:{pools}/zelkit")
-        rows.append([pools, ns(per_op_ns(b)) if b else "-"])
-    out.append("Pools, a pair on the oldest of several pools (both calls walk the registry):\n\n" +
-               table(["pools", "zelkit pair"], rows))
+        t = op_ns(runs, f"pool/pools/size:16/pools:{pools}/zelkit")
+        if t is not None:
+            rows.append([pools, ns(t)])
+    out += section("Pools, a pair on the oldest of several pools (both calls walk the registry):",
+                   ["pools", "zelkit pair"], rows)
     rows = []
     for size in (1, 4, 6, 12, 16, 24, 32, 100):
         row = [size]
         for impl in ("zelkit", "glibc", "boost::pool", "mimalloc"):
             b = runs.get(f"pool/memory/size:{size}/{impl}")
             row.append(f"{b['bytes_per_object']:.1f}" if b else "-")
-        rows.append(row)
-    out.append("Pools, heap bytes per live object (262 k objects held):\n\n" + table(
-        ["object size", "zelkit", "glibc", "boost::pool", "mimalloc (block size)"], rows))
+        if row[1] != "-":
+            rows.append(row)
+    out += section("Pools, heap bytes per live object (262 k objects held):",
+                   ["object size", "zelkit", "glibc", "boost::pool", "mimalloc (block size)"], rows)
     return out
 
 
@@ -141,27 +200,75 @@ def dirty_tables(runs):
                              f"{z['painted/exact']:.2f}", f"{z['covered/exact']:.2f}",
                              f"{z['rects_per_frame']:.1f}", f"{px['rects_per_frame']:.1f}",
                              f"{100 * z['forced_share']:.0f} %"])
-        out.append(f"Dirty rectangles, {trace} trace; time per add (read and clear included):\n\n" + table(
-            ["k", "max", "zelkit", "pixman", "÷ pixman", "painted/exact", "covered/exact",
-             "rects/frame", "pixman rects/frame", "adds that search pairs"], rows))
+        out += section(f"Dirty rectangles, {trace} trace; time per add (read and clear included):",
+                       ["k", "max", "zelkit", "pixman", "÷ pixman", "painted/exact", "covered/exact",
+                        "rects/frame", "pixman rects/frame", "adds that search pairs"], rows)
+    rows = []
+    for m in range(1, 33):
+        q = [runs.get(f"dirty_rect/quality/sprites:{k}/zelkit max:{m}") for k in (4, 16, 64)]
+        if any(b is None for b in q):
+            continue
+        rows.append([m] + [f"{b['painted/exact']:.2f}" for b in q] + [f"{b['rects_per_frame']:.1f}" for b in q])
+    out += section("Dirty rectangles, sprite traces at every maximum (painted area over exact area, and "
+                   "rectangles per frame; pixman's exact region paints 1.00):",
+                   ["max", "painted/exact k=4", "k=16", "k=64", "rects/frame k=4", "k=16", "k=64"], rows)
     rows = []
     for m in (2, 8, 32):
         b = runs.get(f"dirty_rect/forced_merge/max:{m}/zelkit")
         if b:
             rows.append([m, int(b["pairs_per_add"]), ns(per_op_ns(b)), ns(per_op_ns(b) / b["pairs_per_add"])])
-    out.append("Dirty rectangles, every add a forced merge:\n\n" + table(
-        ["max", "pairs per add", "time per add", "per pair"], rows))
+    out += section("Dirty rectangles, every add a forced merge:", ["max", "pairs per add", "time per add", "per pair"],
+                   rows)
     return out
 
 
 def error_tables(runs):
     rows = []
     for msg in ("fixed", "one %s"):
-        g = {k: per_op_ns(runs[f"error/{msg}/{k}"]) for k in ("zelkit", "SDL_SetError", "snprintf")}
+        g = {k: runs.get(f"error/{msg}/{k}") for k in ("zelkit", "SDL_SetError", "snprintf")}
+        g = {k: per_op_ns(b) if b else None for k, b in g.items()}
+        if g["zelkit"] is None:
+            continue
         rows.append([msg, ns(g["zelkit"]), ns(g["SDL_SetError"]), ns(g["snprintf"]),
                      ratio(g["zelkit"], g["SDL_SetError"]), ratio(g["zelkit"], g["snprintf"])])
+    if not rows:
+        return []
     return ["Last error, time per message:\n\n" + table(
         ["message", "ZK_SetError", "SDL_SetError", "snprintf", "÷ SDL", "÷ snprintf"], rows)]
+
+
+def more_array_tables(runs):
+    """The array workloads the tables above do not name ("array/<workload>/
+    n:<n>/<implementation>"), one table each: time per operation by n and
+    implementation, and the ratio of zelkit to each other implementation of
+    the same variant ("zelkit+free_func" to "GPtrArray+free_func")."""
+    workloads = {}
+    for name in sorted(dict.keys(runs)):
+        m = re.fullmatch(r"array/([^/]+)/n:(\d+)/(.+)", name)
+        if m and name not in runs.asked:
+            workloads.setdefault(m.group(1), {}).setdefault(int(m.group(2)), {})[m.group(3)] = name
+    out = []
+    for workload, by_n in workloads.items():
+        impls = sorted({i for row in by_n.values() for i in row}, key=lambda i: (not i.startswith("zelkit"), i))
+        # Each other implementation beside zelkit's of the same variant.
+        pairs = [("zelkit" + re.sub(r"^[^+(]*", "", i), i) for i in impls if not i.startswith("zelkit")]
+        pairs = [(z, i) for z, i in pairs if z in impls]
+        rows = []
+        for n in sorted(by_n):
+            t = {i: op_ns(runs, by_n[n][i]) if i in by_n[n] else None for i in impls}
+            rows.append([f"{n:,}".replace(",", " ")] + [ns(t[i]) for i in impls] +
+                        [ratio(t[z], t[i]) for z, i in pairs])
+        out += section(f"Array, {workload}; time per operation:",
+                       ["n"] + impls + [f"{z} ÷ {i}" for z, i in pairs], rows)
+    return out
+
+
+def other_tables(runs):
+    """Every benchmark of the run that no table above asked for."""
+    rows = [[name, ns(per_op_ns(b))] for name, b in sorted(dict.items(runs)) if name not in runs.asked]
+    if not rows:
+        return []
+    return ["Other benchmarks of this run, time per operation:\n\n" + table(["benchmark", "time"], rows)]
 
 
 def process(program, runs=51):
@@ -186,11 +293,60 @@ def process(program, runs=51):
             table(["process", "wall", "peak RSS"], rows)]
 
 
+CHART_TEXT = {
+    "array": "Array: time per append against n, zelkit inline and called, std::vector, GPtrArray",
+    "pools": "Pools: time of a pair against the chunks held, zelkit with the object in the oldest and in "
+             "the newest chunk, glibc, mimalloc, boost::pool",
+    "dirty_rect": "Dirty rectangles: painted area over exact area, and rectangles per frame, against the "
+                  "list's maximum, beside pixman's exact region",
+    "error": "Last error: ZK_SetError, SDL_SetError and bare snprintf, fixed message and one %s",
+}
+# Each chart goes right after the table it draws, found by its title.
+CHART_AFTER = {
+    "array": "Array, a new array each round",
+    "pools": "Pools, one ZK_Pool_Alloc + ZK_Pool_Free pair",
+    "dirty_rect": "Dirty rectangles, sprite traces at every maximum",
+    "error": "Last error, time per message",
+}
+
+
+def with_charts(sections, drawn):
+    out = []
+    for text in sections:
+        out.append(text)
+        for name, file_name in drawn.items():
+            if text.startswith(CHART_AFTER[name]):
+                out.append(f"![{CHART_TEXT[name]}]({file_name})\n")
+    return out
+
+
 def main():
-    results_dir, program = sys.argv[1], sys.argv[2]
-    runs = load(results_dir)
-    sections = array_tables(runs) + pool_tables(runs) + dirty_tables(runs) + error_tables(runs) + process(program)
-    print("\n".join(sections))
+    parser = argparse.ArgumentParser(description="The tables (and charts) of one benchmark run.")
+    parser.add_argument("results_dir")
+    parser.add_argument("program", nargs="?", help="zelkit-test, timed as a process")
+    parser.add_argument("--charts", metavar="DIR", help="draw the charts into DIR and link them")
+    parser.add_argument("--doc", metavar="FILE", help="replace FILE's section '## The run' with the tables")
+    args = parser.parse_args()
+
+    runs = load(args.results_dir)
+    sections = array_tables(runs) + more_array_tables(runs) + pool_tables(runs) + dirty_tables(runs)
+    sections += error_tables(runs) + other_tables(runs)
+    if args.program:
+        sections += process(args.program)
+    if args.charts:
+        import charts  # matplotlib only when charts are asked for
+        sections = with_charts(sections, charts.draw(runs, args.charts))
+    text = "\n".join(sections)
+    if not args.doc:
+        print(text)
+        return
+    with open(args.doc) as f:
+        doc = f.read()
+    head, mark, _ = doc.partition("## The run\n")
+    if not mark:
+        sys.exit(f"{args.doc} has no line '## The run'")
+    with open(args.doc, "w") as f:
+        f.write(head + mark + "\n" + text)
 
 
 if __name__ == "__main__":

@@ -184,14 +184,27 @@ write("array", {
 })
 
 
-# ---- pool: ops ---------------------------------------------------------------
+# ---- pool: small pool byte, then ops ---------------------------------------
+
+def pools(small_size, small_chunk, *ops):
+    """The small pool (object size 1 to 32, chunk_size 2 to 9), then ops."""
+    return bytes([(small_size - 1) | (small_chunk - 2) << 5]) + b"".join(ops)
+
 
 def alloc(size):
-    return bytes([0x00, size]) if size <= 32 else bytes([0x03]) + struct.pack("<H", size)
+    if size <= 16:
+        return bytes([0x00, size])
+    assert size % 8 == 0 and 40 <= size <= 96
+    return bytes([0x03, (size - 40) // 8])
 
 
 def burst(size, n):
-    return bytes([0x04, size]) + struct.pack("<H", n)
+    """n allocations of one size, in runs of at most 15."""
+    out = b""
+    while n > 0:
+        out += bytes([0x04, size, min(n, 15)])
+        n -= min(n, 15)
+    return out
 
 
 def free(pick):
@@ -202,21 +215,34 @@ def free_recent(n):
     return bytes([0x08, n])
 
 
+def free_inside(pick, where, how_far=0):
+    """where: 0 slot 0, 1 inside slot 0, 2 inside the object, 3 past the chunk."""
+    return bytes([0x0a]) + struct.pack("<H", pick) + bytes([where, how_far])
+
+
+def small_burst(n):
+    return bytes([0x0b, n])
+
+
 FREE_NULL = bytes([0x09, 0])
 FREE_HEAP = bytes([0x09, 1])
 FREE_STACK = bytes([0x09, 2])
 HUGE = bytes([0x05, 0, 0])
 
 write("pool", {
-    "reuse_last_freed": alloc(16) + alloc(16) + free(0) + alloc(16) + free(1) + free(0) + alloc(16)
-    + alloc(16),
-    "example_sizes": b"".join(alloc(n) for n in (1, 2, 4, 8, 3, 6, 5, 10, 16)),
-    "second_chunk": burst(16, 1024) + free_recent(3) + burst(16, 4),
-    "last_slot_of_six": burst(6, 1023) + free_recent(1) + alloc(6) + burst(6, 2),
-    "foreign_frees": FREE_NULL + alloc(4) + FREE_NULL + FREE_HEAP + FREE_STACK,
-    "refused_sizes": alloc(0) + HUGE + bytes([0x05, 7, 255]) + alloc(0) + alloc(8),
-    "mixed_order": alloc(12) + alloc(7) + alloc(12) + alloc(500) + free(2) + alloc(7) + free(0)
-    + free(3) + alloc(12),
+    "reuse_last_freed": pools(24, 9, alloc(16), alloc(16), free(0), alloc(16), free(1), free(0), alloc(16),
+                              alloc(16)),
+    "example_sizes": pools(24, 9, *(alloc(n) for n in (1, 2, 4, 8, 3, 6, 5, 10, 16))),
+    "second_chunk": pools(24, 9, burst(16, 1024), free_recent(3), burst(16, 4)),
+    "last_slot_of_six": pools(24, 9, burst(6, 1023), free_recent(1), alloc(6), burst(6, 2)),
+    "foreign_frees": pools(24, 9, FREE_NULL, alloc(4), FREE_NULL, FREE_HEAP, FREE_STACK),
+    "refused_sizes": pools(24, 9, alloc(0), HUGE, bytes([0x05, 7, 255]), alloc(0), alloc(8)),
+    "mixed_order": pools(24, 9, alloc(12), alloc(7), alloc(12), alloc(48), free(2), alloc(7), free(0),
+                         free(3), alloc(12)),
+    "inside_chunks": pools(24, 9, alloc(16), alloc(6), alloc(3), *(free_inside(p, w, 5) for p in range(3)
+                                                                    for w in range(4)), free(1), alloc(6)),
+    "small_chunks": pools(5, 2, small_burst(15), small_burst(15), free_inside(7, 0), free_inside(8, 2, 3),
+                          free_inside(9, 3), free_recent(20), small_burst(15), free(3), alloc(5)),
 })
 
 

@@ -80,6 +80,19 @@ int RegistryBlocks()
     return blocks;
 }
 
+// Takes count objects of the size from the installed registry and returns
+// their pool, or null after a failure.
+ZK_Pool *TakeObjects(size_t size, size_t count)
+{
+    for (size_t k = 0; k < count; ++k) {
+        if (ZK_Pool_Alloc(size) == nullptr) {
+            ADD_FAILURE() << "object " << k << " of " << size << " bytes";
+            return nullptr;
+        }
+    }
+    return FindPool(size);
+}
+
 int PoolCount()
 {
     int count = 0;
@@ -190,12 +203,178 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
     }
 }
 
+// Addresses inside a chunk, as a slot number and a byte offset into that
+// slot; ZK_Pool_Free takes back only the start of an object slot in use.
+struct InChunk {
+    const char *what;
+    size_t slot;        // kLast for the chunk's last slot
+    size_t byte;        // into the slot; kHalf and kLastByte as named
+    bool starts_object; // accepted by ZK_Pool_Free
+};
+constexpr size_t kLast = SIZE_MAX;
+constexpr size_t kHalf = SIZE_MAX - 1;
+constexpr size_t kLastByte = SIZE_MAX;
+constexpr InChunk kInChunkCases[] = {
+    {"slot 0, the chunk's link", 0, 0, false},
+    {"inside slot 0", 0, 1, false},
+    {"last byte of slot 0", 0, kLastByte, false},
+    {"first object", 1, 0, true},
+    {"second byte of the first object", 1, 1, false},
+    {"half-way into the first object", 1, kHalf, false},
+    {"last byte of the first object", 1, kLastByte, false},
+    {"second object", 2, 0, true},
+    {"inside a middle object", kSlots / 2, 3, false},
+    {"last slot", kLast, 0, true},
+    {"inside the last slot", kLast, 1, false},
+    {"last byte of the chunk", kLast, kLastByte, false},
+    {"one past the last slot", kSlots, 0, false},
+};
+
+TEST_P(PoolSlotTest, FreeTakesBackObjectStartsOnlyAndLeavesThePoolAsItWasOtherwise)
+{
+    const size_t size = GetParam().object_size;
+    const size_t slot = ExpectedSlot(GetParam());
+    // Every object of a first chunk and one of a second, all in use.
+    ZK_Pool *pool = TakeObjects(size, kSlots);
+    ASSERT_NE(pool, nullptr);
+    unsigned char *newer = Bytes(pool->chunks);
+    unsigned char *older = Bytes(LinkOf(newer));
+    ASSERT_NE(older, nullptr);
+
+    for (unsigned char *chunk : {older, newer}) {
+        for (const InChunk &c : kInChunkCases) {
+            SCOPED_TRACE(testing::Message() << c.what << (chunk == older ? " of the older chunk" : " of the newer"));
+            const size_t slot_number = c.slot == kLast ? kSlots - 1 : c.slot;
+            const size_t byte = c.byte == kLastByte ? slot - 1 : c.byte == kHalf ? slot / 2 : c.byte;
+            unsigned char *address = chunk + slot_number * slot + byte;
+            // Only the newer chunk's first object is in use there.
+            const bool in_use = chunk == older || slot_number == 1;
+            if (c.starts_object && !in_use) {
+                continue;
+            }
+            const bool the_link_word = slot_number == 0 && byte == 0;
+            void *const link = the_link_word ? LinkOf(chunk) : nullptr;
+            void *const free_before = pool->free_list;
+            ZK_SetError("untouched");
+
+            if (c.starts_object) {
+                EXPECT_EQ(ZK_Pool_Free(address), 0);
+                EXPECT_EQ(pool->free_list, address);
+                EXPECT_EQ(ZK_Pool_Alloc(size), address) << "in use again";
+            } else {
+                EXPECT_EQ(ZK_Pool_Free(address), -1);
+                EXPECT_EQ(pool->free_list, free_before);
+                if (the_link_word) {
+                    EXPECT_EQ(LinkOf(chunk), link) << "the chunk chain is intact";
+                }
+            }
+            EXPECT_STREQ(ZK_GetError(), "untouched");
+        }
+    }
+    EXPECT_EQ(pool->chunks, newer);
+    EXPECT_EQ(LinkOf(older), nullptr);
+    EXPECT_EQ(ZK_Pool_Alloc(size), newer + 2 * slot) << "the pool hands out what it would have";
+}
+
+// Every byte of the first slots and of the last ones, past the end too:
+// only the offsets that are whole slots past slot 0 are taken back, also
+// where a slot size that is no power of two shares no bit with an offset
+// inside an object (24-byte slots and offset 32).
+TEST_P(PoolSlotTest, FreeTakesBackNoByteOfAChunkButObjectStarts)
+{
+    const size_t size = GetParam().object_size;
+    const size_t slot = ExpectedSlot(GetParam());
+    ZK_Pool *pool = TakeObjects(size, kSlots - 1);
+    ASSERT_NE(pool, nullptr);
+    ASSERT_EQ(pool->free_list, nullptr) << "every object in use";
+    unsigned char *chunk = Bytes(pool->chunks);
+
+    std::vector<size_t> offsets;
+    for (size_t offset = 0; offset < 4 * slot; ++offset) {
+        offsets.push_back(offset);
+    }
+    for (size_t offset = (kSlots - 2) * slot; offset <= kSlots * slot; ++offset) {
+        offsets.push_back(offset);
+    }
+    for (const size_t offset : offsets) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        const bool starts_object = offset != 0 && offset % slot == 0 && offset < kSlots * slot;
+        ZK_SetError("untouched");
+        ASSERT_EQ(ZK_Pool_Free(chunk + offset), starts_object ? 0 : -1);
+        EXPECT_STREQ(ZK_GetError(), "untouched");
+        if (starts_object) {
+            ASSERT_EQ(ZK_Pool_Alloc(size), chunk + offset);
+        }
+        ASSERT_EQ(pool->free_list, nullptr);
+        ASSERT_EQ(LinkOf(chunk), nullptr);
+    }
+}
+
 std::string SlotCaseName(const testing::TestParamInfo<SlotCase> &info)
 {
     return "Size" + std::to_string(info.param.object_size);
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, PoolSlotTest, testing::ValuesIn(kSlotCases), SlotCaseName);
+
+// ZK_Pool_Alloc as calls compile it, its common case inline from the
+// header, and the function itself (a call through its address): both give
+// the same objects, messages and pools.
+struct AllocRoute {
+    const char *name;
+    void *(*alloc)(size_t);
+};
+const AllocRoute kAllocRoutes[] = {
+    {"Inline", [](size_t size) { return ZK_Pool_Alloc(size); }},
+    {"Function", &ZK_Pool_Alloc},
+};
+
+class PoolAllocRouteTest : public NoRegistryTest, public testing::WithParamInterface<AllocRoute> {};
+
+TEST_P(PoolAllocRouteTest, HandsOutTheSameObjectsWhicheverPoolIsNewest)
+{
+    void *(*const alloc)(size_t) = GetParam().alloc;
+    const size_t slot16 = 16;
+    const size_t slot6 = kPointer == 4 ? 12 : 24;
+
+    EXPECT_EQ(alloc(16), nullptr);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+    ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
+    EXPECT_EQ(alloc(0), nullptr);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("object_size != 0 && chunk_size != 0"));
+
+    ZK_SetError("untouched");
+    void *a = alloc(16);
+    ZK_Pool *sixteen = FindPool(16);
+    ASSERT_NE(sixteen, nullptr);
+    EXPECT_EQ(a, Bytes(sixteen->chunks) + slot16);
+    void *b = alloc(6); // now the newest pool
+    ZK_Pool *six = FindPool(6);
+    ASSERT_EQ(zk_pool_registry->pools, six);
+    EXPECT_EQ(b, Bytes(six->chunks) + slot6);
+    EXPECT_EQ(alloc(16), Bytes(sixteen->chunks) + 2 * slot16) << "an older pool";
+    EXPECT_EQ(alloc(6), Bytes(six->chunks) + 2 * slot6) << "the newest pool";
+
+    ASSERT_EQ(ZK_Pool_Free(a), 0);
+    ASSERT_EQ(ZK_Pool_Free(b), 0);
+    EXPECT_EQ(alloc(16), a);
+    EXPECT_EQ(alloc(6), b);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+
+    // The newest pool's free list runs dry: the next request grows it.
+    unsigned char *first_chunk = Bytes(six->chunks);
+    for (size_t k = 3; k < kSlots; ++k) {
+        ASSERT_EQ(alloc(6), first_chunk + k * slot6);
+    }
+    EXPECT_EQ(six->free_list, nullptr);
+    void *fresh = alloc(6);
+    ASSERT_NE(six->chunks, first_chunk);
+    EXPECT_EQ(fresh, Bytes(six->chunks) + slot6);
+    EXPECT_EQ(PoolCount(), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, PoolAllocRouteTest, testing::ValuesIn(kAllocRoutes),
+                         [](const testing::TestParamInfo<AllocRoute> &info) { return std::string(info.param.name); });
 
 TEST_F(PoolTest, LastFreedIsFirstReused)
 {
@@ -506,17 +685,43 @@ TEST_F(PoolTest, HugeObjectSizesFailAsOutOfMemory)
 // ---------------------------------------------------------------------------
 // Strings while a registry is installed.
 
+// The figure for this build's pointer size.
+constexpr size_t ForPointerSize(size_t with_4_bytes, size_t with_8_bytes)
+{
+    return kPointer == 4 ? with_4_bytes : with_8_bytes;
+}
+
+TEST(PoolTarget, PointerSizeIsTheTargetsOwn)
+{
+#if defined(__i386__)
+    EXPECT_EQ(kPointer, 4u);
+#elif defined(__x86_64__)
+    EXPECT_EQ(kPointer, 8u);
+#else
+    GTEST_SKIP() << "no expected pointer size for this target";
+#endif
+}
+
+TEST(PoolTarget, StringRecordIsTwoPointersAndTwoInts)
+{
+    EXPECT_EQ(sizeof(ZK_String), ForPointerSize(16, 24));
+}
+
+// With a registry installed, a string's record comes from the pool for its
+// record size (16 bytes with 4-byte pointers, 24 with 8) and its count cell
+// from the 4-byte pool; each is the first object of its pool's chunk, and
+// both go back to their pools when the string is destroyed.
 TEST_F(PoolTest, PooledStringTakesRecordAndCountCellFromThePools)
 {
     ZK_String *s = ZK_String_Create("abc");
     ASSERT_NE(s, nullptr);
-    ZK_Pool *records = FindPool(sizeof(ZK_String));
-    ZK_Pool *cells = FindPool(sizeof(int));
+    ZK_Pool *records = FindPool(ForPointerSize(16, 24));
+    ZK_Pool *cells = FindPool(4);
     ASSERT_NE(records, nullptr);
     ASSERT_NE(cells, nullptr);
     EXPECT_EQ(PoolCount(), 2);
-    EXPECT_EQ(ZK_Pool_Contains(records, s), 1);
-    EXPECT_EQ(ZK_Pool_Contains(cells, s->count_cell), 1);
+    EXPECT_EQ(static_cast<void *>(s), Bytes(records->chunks) + ForPointerSize(16, 24));
+    EXPECT_EQ(static_cast<void *>(s->count_cell), Bytes(cells->chunks) + ForPointerSize(4, 8));
     // The text buffer stays on the heap.
     EXPECT_EQ(ZK_Pool_Contains(records, s->data), 0);
     EXPECT_EQ(ZK_Pool_Contains(cells, s->data), 0);

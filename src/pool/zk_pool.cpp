@@ -31,22 +31,36 @@ inline unsigned TrailingZeros(size_t v)
 #endif
 }
 
+// How far the object size is shifted left to make its slot: the bits the
+// pointer size has beyond the object size's own trailing zeros.  Or-ing in
+// the pointer size caps the count of trailing zeros.
+inline unsigned SlotShift(size_t object_size)
+{
+    return kPointerShift - TrailingZeros(object_size | sizeof(void *));
+}
+
 // The least common multiple of the object size and the pointer size, or 0
 // when it does not fit size_t (or the object size is 0).  The pointer size
 // being a power of two, their greatest common divisor is the largest power
 // of two dividing both, so the multiple is the object size shifted left by
-// the bits the pointer size has beyond it: Euclid's result without a
-// division.  Or-ing in the pointer size caps the count of trailing zeros.
+// SlotShift: Euclid's result without a division.
 inline size_t SlotSize(size_t object_size)
 {
     if (object_size == 0) {
         return 0;
     }
-    const unsigned shift = kPointerShift - TrailingZeros(object_size | sizeof(void *));
+    const unsigned shift = SlotShift(object_size);
     if (object_size > (SIZE_MAX >> shift)) {
         return 0;
     }
     return object_size << shift;
+}
+
+// The slot size of a pool, meaningful once it has a chunk: the size fitted
+// when the chunk was made, so neither test of SlotSize is needed.
+inline size_t GrownSlotSize(const ZK_Pool *pool)
+{
+    return pool->object_size << SlotShift(pool->object_size);
 }
 
 // A chunk's first word links it to the next older chunk; a free object's
@@ -57,24 +71,12 @@ inline void *&Link(void *p)
     return *static_cast<void **>(p);
 }
 
-// Whether ptr lies in one of the pool's chunks, for a non-null ptr.  A pool
-// with a chunk has a slot size that fitted when the chunk was made.
-inline bool Holds(const ZK_Pool *pool, const void *ptr)
+// Gives an object back to its pool: its first word takes the old head of
+// the free list, and the list starts with it.
+inline void Push(ZK_Pool *pool, void *object)
 {
-    const void *chunk = pool->chunks;
-    if (chunk == nullptr) {
-        return false;
-    }
-    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
-    const uintptr_t extent = pool->chunk_size * SlotSize(pool->object_size);
-    do {
-        // Unsigned: an address below start wraps to a large offset.
-        if (address - reinterpret_cast<uintptr_t>(chunk) < extent) {
-            return true;
-        }
-        chunk = *static_cast<void *const *>(chunk);
-    } while (chunk != nullptr);
-    return false;
+    Link(object) = pool->free_list;
+    pool->free_list = object;
 }
 
 } // namespace
@@ -163,7 +165,21 @@ int ZK_Pool_Grow(ZK_Pool *self)
 int ZK_Pool_Contains(const ZK_Pool *self, const void *ptr)
 {
     ZK_CHECK(self != NULL && ptr != NULL, 0);
-    return Holds(self, ptr) ? 1 : 0;
+    const void *chunk = self->chunks;
+    if (chunk == nullptr) {
+        return 0;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    const uintptr_t extent = self->chunk_size * GrownSlotSize(self);
+    do {
+        // Unsigned: an address below the chunk's start wraps to a large
+        // offset.
+        if (address - reinterpret_cast<uintptr_t>(chunk) < extent) {
+            return 1;
+        }
+        chunk = *static_cast<void *const *>(chunk);
+    } while (chunk != nullptr);
+    return 0;
 }
 
 namespace {
@@ -197,7 +213,7 @@ ZK_NOINLINE void *AllocGeneral(size_t object_size)
 
 } // namespace
 
-void *ZK_Pool_Alloc(size_t object_size)
+void *(ZK_Pool_Alloc)(size_t object_size)
 {
     // The pool for the size with a free object: pop it.  Anything else,
     // looked up again by the general path, which changes nothing before
@@ -217,23 +233,65 @@ void *ZK_Pool_Alloc(size_t object_size)
     return AllocGeneral(object_size);
 }
 
-int ZK_Pool_Free(void *ptr)
+namespace {
+
+// ZK_Pool_Free of an address inside one of the pool's chunks, offset bytes
+// from its start, that the mask test did not pass: an object of a slot size
+// that is no power of two, or no object start at all (slot 0, which holds
+// the chunk's link, or the middle of an object), which is refused as a
+// foreign address is.  Out of line, so the common
+// path needs no stack frame.
+ZK_NOINLINE int FreeAtOffset(ZK_Pool *pool, void *ptr, uintptr_t offset, size_t slot)
 {
-    ZK_PoolRegistry *self = zk_pool_registry;
-    ZK_CHECK(self != NULL, -1);
-    ZK_Pool *pool = self->pools;
-    if (ptr == nullptr) {
-        // Every pool's test refuses a null address with the same message;
-        // one test stores it.
-        if (pool != nullptr) {
-            ZK_Pool_Contains(pool, ptr);
-        }
+    if (offset == 0 || offset % slot != 0) {
         return -1;
     }
-    for (; pool != nullptr; pool = pool->next) {
-        if (Holds(pool, ptr)) {
-            Link(ptr) = pool->free_list;
-            pool->free_list = ptr;
+    Push(pool, ptr);
+    return 0;
+}
+
+// ZK_Pool_Free without a registry or with a null address.  Out of line, so
+// the common path needs no stack frame.
+ZK_NOINLINE int FreeRefused(const ZK_PoolRegistry *self)
+{
+    ZK_CHECK(self != NULL, -1);
+    // Every pool's test refuses a null address with the same message; one
+    // test stores it, and with no pool nothing is tested.
+    if (self->pools != nullptr) {
+        ZK_Pool_Contains(self->pools, nullptr);
+    }
+    return -1;
+}
+
+} // namespace
+
+int ZK_Pool_Free(void *ptr)
+{
+    const ZK_PoolRegistry *self = zk_pool_registry;
+    if (self == nullptr || ptr == nullptr) {
+        return FreeRefused(self);
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    for (ZK_Pool *pool = self->pools; pool != nullptr; pool = pool->next) {
+        const size_t slot = GrownSlotSize(pool);
+        const uintptr_t extent = pool->chunk_size * slot;
+        for (const void *chunk = pool->chunks; chunk != nullptr; chunk = *static_cast<void *const *>(chunk)) {
+            // Unsigned: an address below the chunk's start wraps to a large
+            // offset.
+            const uintptr_t offset = address - reinterpret_cast<uintptr_t>(chunk);
+            if (offset >= extent) {
+                continue;
+            }
+            // Chunks are disjoint heap blocks, so no other pool holds the
+            // address.  For a slot size that is a power of two, the offset
+            // starts an object when it is not 0 and has none of the mask's
+            // bits; any other slot size, and any offset that fails, is
+            // decided out of line.
+            const size_t mask = slot - 1;
+            if (((offset | slot) & mask) != 0 || offset == 0) {
+                return FreeAtOffset(pool, ptr, offset, slot);
+            }
+            Push(pool, ptr);
             return 0;
         }
     }

@@ -5,7 +5,18 @@
  * chunk_size slots: one malloc serves a whole chunk.  Slot 0 of each chunk
  * holds the link to the pool's next older chunk; slots 1 up hold objects.
  * A slot is the least common multiple of the object size and the pointer
- * size, so every object is pointer-aligned.  A free object's first word
+ * size, so every object is pointer-aligned.
+ *
+ * Alignment: pointer-aligned is all that is promised, not max_align_t as
+ * from malloc.  An object sits a whole number of slots past a malloc'd
+ * chunk's start, so it is aligned to the largest power of two dividing its
+ * slot: 16 for 16-byte objects, but 8 for 24-byte ones, and 4 for 12-byte
+ * ones in a 32-bit build, where a double or a 64-bit integer inside wants
+ * 8.  Remedy: ask for a size that is a multiple of the alignment the object
+ * needs (up to alignof(max_align_t)); its slot is then a multiple of it
+ * too.  Objects that need more come from malloc or aligned_alloc.
+ *
+ * A free object's first word
  * links it to the next free one, so the pools need no memory beyond their
  * records and chunks.
  *
@@ -23,6 +34,7 @@
 #define ZK_POOL_H
 
 #include <stddef.h>
+#include <string.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -74,12 +86,53 @@ void ZK_PoolRegistry_Uninstall(void);
 void *ZK_Pool_Alloc(size_t object_size);
 
 /*
+ * The commonest request, for the size of the newest pool while that pool
+ * has a free object, finds its pool first and changes nothing before the
+ * pop, so calls take it inline: the pop, no call.  Every other request goes
+ * to the function itself, which "(ZK_Pool_Alloc)" names and which looks the
+ * pool up anew: the result, message and effect are the function's in every
+ * case.  Taking the address of ZK_Pool_Alloc still gives the function.
+ */
+static inline void *ZK_Pool_Alloc_Inline(size_t object_size)
+{
+    const ZK_PoolRegistry *registry = zk_pool_registry;
+    if (registry) {
+        ZK_Pool *pool = registry->pools;
+        if (pool && pool->object_size == object_size && pool->free_list) {
+            void *object = pool->free_list;
+            /* The free object's first word links it to the next one. */
+            memcpy(&pool->free_list, object, sizeof pool->free_list);
+            return object;
+        }
+    }
+    return (ZK_Pool_Alloc)(object_size);
+}
+#define ZK_Pool_Alloc(object_size) ZK_Pool_Alloc_Inline(object_size)
+
+/*
  * Puts the object at ptr back on the free list of the pool whose chunks hold
- * it and returns 0; it is the next one handed out for its size.  Returns -1
- * when no registry is installed ("Failed 'self != NULL'.") or no pool holds
- * ptr; for a non-null ptr nothing is stored then, so a caller can try the
- * pools first and the heap after.  A null ptr stores
- * "Failed 'self != NULL && ptr != NULL'." when there is at least one pool.
+ * it and returns 0, storing nothing; it is the next one handed out for its
+ * size.  Returns -1 and changes nothing when:
+ *   - no registry is installed: stores "Failed 'self != NULL'.", for any
+ *     ptr, null included;
+ *   - ptr is null: stores "Failed 'self != NULL && ptr != NULL'." when the
+ *     registry has at least one pool, nothing when it has none;
+ *   - no pool's chunk holds ptr (a heap, stack or static address): stores
+ *     nothing, so a caller can try the pools first and the heap after;
+ *   - ptr lies in a chunk but starts no object: slot 0, which holds the
+ *     chunk's link, or any byte past an object's first one.  Stores
+ *     nothing, as for a foreign address.
+ *
+ * Limits: the test is of the address alone; nothing records which objects
+ * are in use.  So an object start is taken back whatever its state: a
+ * second ZK_Pool_Free of the same object (a double free) returns 0 and puts
+ * it on the free list twice, and two later requests then get the same
+ * object; so does the start of a slot that is already free, or of an
+ * object of a registry since uninstalled whose address a new chunk now
+ * covers.  An object of one size cannot go to another size's pool: the
+ * address alone finds the pool.  Finding the owner walks the pools, newest
+ * first, and each pool's chunks, newest first, so the call takes longer
+ * the more chunks lie in front of the object's.
  */
 int ZK_Pool_Free(void *ptr);
 
