@@ -63,6 +63,11 @@ bash scripts/windows.sh
 # build/fuzz/artifacts/); a crash or a failed check fails the step.
 fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
 fuzzers=(dirty_rect array pool set_error harness)
+# The dirty list's work per input grows with its length (each addition can
+# cost a pair search over the whole list), and libFuzzer lets lengths grow to
+# a few kilobytes over a run; 1024 bytes is some sixty additions, well past a
+# full list of 32, and keeps the executions per second up.
+declare -A fuzz_options=([dirty_rect]=-max_len=1024)
 step "fuzzers, ${fuzz_seconds} s each from their seed corpora"
 cmake --preset fuzz "${werror[@]}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
@@ -71,7 +76,8 @@ mkdir -p build/fuzz/artifacts
 pids=()
 for name in "${fuzzers[@]}"; do
     mkdir -p "build/fuzz/corpus/$name"
-    "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+    # shellcheck disable=SC2086 # the options are words, unquoted on purpose
+    "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 ${fuzz_options[$name]:-} \
         -artifact_prefix="build/fuzz/artifacts/$name-" "build/fuzz/corpus/$name" "fuzz/corpus/$name" \
         >"build/fuzz/$name.log" 2>&1 &
     pids+=("$!")
@@ -81,7 +87,7 @@ for i in "${!fuzzers[@]}"; do
     name=${fuzzers[$i]}
     if wait "${pids[$i]}"; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
-        printf '%-10s %s executions, no failure\n' "$name" "$runs"
+        printf '%-10s %s executions (%s per second), no failure\n' "$name" "$runs" "$((runs / fuzz_seconds))"
     else
         printf '%-10s FAILED; the end of build/fuzz/%s.log:\n' "$name" "$name"
         tail -n 40 "build/fuzz/$name.log"
