@@ -31,8 +31,23 @@ memcheck() {
         --errors-for-leak-kinds=all "$@"
 }
 
-step "zelkit-test under valgrind memcheck"
+# The suites that run in one process, under memcheck too: the faults they
+# provoke (callbacks into their own array, interior pool frees, lost
+# messages) must leave no error and no block behind.  The SDL glue's suite
+# brings up SDL's video, whose D-Bus connection stays reachable until exit:
+# only blocks lost for good count there.
+memcheck_suites() {
+    local build=$1 suite
+    for suite in zelkit_unit_tests zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
+        memcheck "$build/tests/$suite" --gtest_brief=1 >/dev/null
+    done
+    valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+        "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
+}
+
+step "zelkit-test and the suites under valgrind memcheck"
 memcheck ./build/default/zelkit-test
+memcheck_suites build/default
 
 # The README's example commands as written: they configure the program
 # preset themselves (headless here, under SDL's offscreen driver).
@@ -41,11 +56,12 @@ SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
 SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
 python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 
-step "32-bit build (i386) and test, then its program under valgrind memcheck"
+step "32-bit build (i386) and test, then its program and suites under valgrind memcheck"
 cmake --preset i386 "${werror[@]}" >/dev/null
 cmake --build --preset i386 -j "$jobs"
 ctest --preset i386 -j "$jobs"
 memcheck ./build/i386/zelkit-test
+memcheck_suites build/i386
 
 step "against SDL3 (built once from Debian's source package, then cached): default, sanitizers and i386 builds, valgrind"
 bash scripts/sdl3.sh test
