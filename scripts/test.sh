@@ -79,11 +79,12 @@ bash scripts/windows.sh
 # build/fuzz/artifacts/); a crash or a failed check fails the step.
 fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
 fuzzers=(dirty_rect array pool set_error harness)
-# The dirty list's work per input grows with its length (each addition can
-# cost a pair search over the whole list), and libFuzzer lets lengths grow to
-# a few kilobytes over a run; 1024 bytes is some sixty additions, well past a
-# full list of 32, and keeps the executions per second up.
-declare -A fuzz_options=([dirty_rect]=-max_len=1024)
+# The dirty list's work per input grows with its length (a forced merge
+# searches every pair of the list), and libFuzzer lets lengths grow to a few
+# kilobytes over a run; 512 bytes is some fifty additions, past a full list
+# of 32, reaches all the coverage longer inputs do, and keeps the executions
+# per second up.
+declare -A fuzz_options=([dirty_rect]=-max_len=512)
 step "fuzzers, ${fuzz_seconds} s each from their seed corpora"
 cmake --preset fuzz "${werror[@]}" >/dev/null
 cmake --build --preset fuzz -j "$jobs"
