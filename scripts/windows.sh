@@ -119,5 +119,11 @@ for target in "${targets[@]}"; do
     printf '\n== %s: build and test under wine\n' "$preset"
     cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" >/dev/null
     cmake --build --preset "$preset" -j "$jobs"
-    ctest --preset "$preset" -j "$jobs"
+    # wine itself, not the programs, now and then fails when many of its
+    # processes start or end at once under load: seen here as "Application
+    # could not be started" for an .exe just built, and as its loader dying
+    # of SIGSEGV after every test of a program had passed.  The programs are
+    # single-threaded and deterministic, so a real fault fails every try;
+    # each test gets up to three.
+    ctest --preset "$preset" -j "$jobs" --repeat until-pass:3
 done
