@@ -261,13 +261,12 @@ void SortZelkit(benchmark::State &state, int n, bool exact)
 {
     const SortInput input(n);
     ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
-    for (void *object : input.order) {
-        if (!exact) {
-            ZK_Array_Insert(array, array->count, object);
-        }
-    }
     if (exact) {
         ZK_Array_Reserve(array, n);
+    } else {
+        for (void *object : input.order) {
+            ZK_Array_Insert(array, array->count, object);
+        }
     }
     for (auto _ : state) {
         std::memcpy(array->items, input.order.data(), input.order.size() * sizeof(void *));

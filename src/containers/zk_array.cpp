@@ -325,17 +325,7 @@ struct Sorter {
     {
         for (int i = 1; i < n; ++i) {
             void *const v = a[i];
-            // The first of a[0, i) greater than v, or i.
-            int lo = 0;
-            int hi = i;
-            while (lo < hi) {
-                const int mid = lo + (hi - lo) / 2;
-                if (Less(v, a[mid])) {
-                    hi = mid;
-                } else {
-                    lo = mid + 1;
-                }
-            }
+            const int lo = UpperBound(a, i, v);
             if (lo < i) {
                 std::memmove(a + lo + 1, a + lo, static_cast<size_t>(i - lo) * sizeof(void *));
                 a[lo] = v;
