@@ -10,15 +10,7 @@ double check_forms_minus_zero = -0.0;
 
 int CheckFormsInC(TestResult *result, int row)
 {
-    switch (row) {
-#define CHECK_FORMS_ROW(name, condition, returned) \
-    case kCheckForms##name:                        \
-        return TEST_CHECK(result, condition);
-        CHECK_FORMS_CASES(CHECK_FORMS_ROW)
-#undef CHECK_FORMS_ROW
-    default:
-        return -1;
-    }
+    CHECK_FORMS_DISPATCH(result, row)
 }
 
 int CheckBit41InC(TestResult *result)

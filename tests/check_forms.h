@@ -40,6 +40,22 @@ enum {
         kCheckFormsCount
 };
 
+// The body of a function that runs row's TEST_CHECK on result and returns
+// what it returned, or -1 for a row out of range. Expanded once in a C file
+// and once in a C++ one, so that each language compiles the checks itself.
+#define CHECK_FORMS_CASE(name, condition, returned) \
+    case kCheckForms##name:                         \
+        return TEST_CHECK(check_forms_result, condition);
+#define CHECK_FORMS_DISPATCH(result, row)                \
+    {                                                    \
+        TestResult *const check_forms_result = (result); \
+        switch (row) {                                   \
+            CHECK_FORMS_CASES(CHECK_FORMS_CASE)          \
+        default:                                         \
+            return -1;                                   \
+        }                                                \
+    }
+
 // Runs row's TEST_CHECK on result as C code and returns what it returned.
 int CheckFormsInC(TestResult *result, int row);
 

@@ -6,6 +6,7 @@
 
 #include "alloc_hook.h"
 #include "mem_stream.h"
+#include "report_text.h"
 #include "sdl_hook.h"
 #include "sjis.h"
 
@@ -51,12 +52,9 @@ private:
     FILE *fp_;
 };
 
-std::string RunSuite(TestSuite *suite)
-{
-    MemoryStream out;
-    TestSuite_Run(suite, out.fp());
-    return out.Text();
-}
+using report_text::Block;
+using report_text::RunSuite;
+using report_text::Totals;
 
 const char kFile[] = "here.c";
 
@@ -102,16 +100,6 @@ protected:
 
     TestSuite *suite_ = nullptr;
 };
-
-std::string Block(const std::string &file, int line, const std::string &message)
-{
-    return "  Fail !!!\n    file:    " + file + "(" + std::to_string(line) + ")\n    message: " + message + "\n";
-}
-
-std::string Totals(int passed, int failed)
-{
-    return "\n    passed " + std::to_string(passed) + ", failed " + std::to_string(failed) + ".\n";
-}
 
 } // namespace
 

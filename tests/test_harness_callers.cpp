@@ -8,7 +8,7 @@
 #include "zk_test.h"
 
 #include "alloc_hook.h"
-#include "mem_stream.h"
+#include "report_text.h"
 #include "sdl_hook.h"
 
 #include <gtest/gtest.h>
@@ -18,36 +18,9 @@
 #include <string>
 #include <vector>
 
-namespace {
-
-// What TestSuite_Run writes, read back.  (Not through tmpfile(), which on
-// Windows creates its file in the root of the drive.)
-std::string ReportOf(TestSuite *suite)
-{
-    char *data = nullptr;
-    size_t size = 0;
-    FILE *fp = mem_stream::Open(&data, &size);
-    if (fp == nullptr) {
-        return "(no stream)";
-    }
-    TestSuite_Run(suite, fp);
-    mem_stream::Close(fp);
-    std::string text = data != nullptr ? std::string(data, size) : "(not read back)";
-    std::free(data);
-    return text;
-}
-
-std::string Block(const std::string &file, int line, const std::string &message)
-{
-    return "  Fail !!!\n    file:    " + file + "(" + std::to_string(line) + ")\n    message: " + message + "\n";
-}
-
-std::string Totals(int passed, int failed)
-{
-    return "\n    passed " + std::to_string(passed) + ", failed " + std::to_string(failed) + ".\n";
-}
-
-} // namespace
+using report_text::Block;
+using report_text::RunSuite;
+using report_text::Totals;
 
 // --- Check forms ------------------------------------------------------------
 
@@ -55,15 +28,7 @@ namespace {
 
 int CheckFormsInCxx(TestResult *result, int row)
 {
-    switch (row) {
-#define CHECK_FORMS_ROW(name, condition, returned) \
-    case kCheckForms##name:                        \
-        return TEST_CHECK(result, condition);
-        CHECK_FORMS_CASES(CHECK_FORMS_ROW)
-#undef CHECK_FORMS_ROW
-    default:
-        return -1;
-    }
+    CHECK_FORMS_DISPATCH(result, row)
 }
 
 struct CheckFormsRow {
@@ -171,7 +136,7 @@ TEST(HarnessBesideThePools, FailureMessagesOutliveARegistryTheCaseRemoves)
             ASSERT_EQ(ZK_PoolRegistry_Install(), 0);
         }
         pools_untouched = false;
-        EXPECT_EQ(ReportOf(suite),
+        EXPECT_EQ(RunSuite(suite),
                   "testing " + std::string(c.name) + "...\n" + Block("pools.c", c.line, c.message) + Totals(0, 1));
         EXPECT_TRUE(pools_untouched) << "the failure took its message from the pools";
         EXPECT_EQ(zk_pool_registry, nullptr);
@@ -249,7 +214,7 @@ TEST(HarnessMissingRecords, TheReportPutsThePlaceholderInItsOwnPlace)
 {
     TestSuite *suite = TestSuite_Create("s");
     ASSERT_EQ(TestSuite_AddTest(suite, "SecondRecordMissing", SecondRecordMissing), 0);
-    EXPECT_EQ(ReportOf(suite), "testing SecondRecordMissing...\n" + Block("three.c", 1, "first") +
+    EXPECT_EQ(RunSuite(suite), "testing SecondRecordMissing...\n" + Block("three.c", 1, "first") +
                                    Block("(null)", 0, "(null)") + Block("three.c", 3, "third") + Totals(0, 3));
     auto *test = static_cast<TestCase *>(ZK_Array_Get(suite->cases, 0));
     EXPECT_EQ(TestResult_GetFailure(test->result, 1), nullptr);
@@ -357,7 +322,7 @@ TEST(HarnessSelfChangingCases, TheRunnerHoldsEachCaseWhileItRunsAndReports)
                                                           : "AddPlain";
             ASSERT_EQ(TestSuite_AddTest(running, name, func), 0);
         }
-        EXPECT_EQ(ReportOf(running), c.report);
+        EXPECT_EQ(RunSuite(running), c.report);
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(ZK_Array_GetSize(running->cases), c.left);
         TestSuite_Destroy(running);
