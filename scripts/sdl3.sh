@@ -89,12 +89,6 @@ sdl3_prefix() {
     echo "$prefix"
 }
 
-# valgrind memcheck, failing on any error and on any byte left allocated.
-memcheck() {
-    valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-        --errors-for-leak-kinds=all "$@"
-}
-
 run_tests() {
     local werror=() x86_64 i386
     [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
@@ -117,8 +111,8 @@ run_tests() {
     done
 
     printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'
-    memcheck ./build/default-sdl3/zelkit-test
-    memcheck ./build/i386-sdl3/zelkit-test
+    bash scripts/memcheck.sh ./build/default-sdl3/zelkit-test
+    bash scripts/memcheck.sh ./build/i386-sdl3/zelkit-test
 }
 
 case "${1:-}" in

@@ -25,12 +25,6 @@ for preset in default sanitizers; do
     ctest --preset "$preset" -j "$jobs"
 done
 
-# valgrind memcheck, failing on any error and on any byte left allocated.
-memcheck() {
-    valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
-        --errors-for-leak-kinds=all "$@"
-}
-
 # The suites that run in one process, under memcheck too: the faults they
 # provoke (callbacks into their own array, interior pool frees, lost
 # messages) must leave no error and no block behind.  The SDL glue's suite
@@ -39,14 +33,14 @@ memcheck() {
 memcheck_suites() {
     local build=$1 suite
     for suite in zelkit_unit_tests zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
-        memcheck "$build/tests/$suite" --gtest_brief=1 >/dev/null
+        bash scripts/memcheck.sh "$build/tests/$suite" --gtest_brief=1 >/dev/null
     done
     valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
         "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
 }
 
 step "zelkit-test and the suites under valgrind memcheck"
-memcheck ./build/default/zelkit-test
+bash scripts/memcheck.sh ./build/default/zelkit-test
 memcheck_suites build/default
 
 # The README's example commands as written: they configure the program
@@ -60,7 +54,7 @@ step "32-bit build (i386) and test, then its program and suites under valgrind m
 cmake --preset i386 "${werror[@]}" >/dev/null
 cmake --build --preset i386 -j "$jobs"
 ctest --preset i386 -j "$jobs"
-memcheck ./build/i386/zelkit-test
+bash scripts/memcheck.sh ./build/i386/zelkit-test
 memcheck_suites build/i386
 
 step "against SDL3 (built once from Debian's source package, then cached): default, sanitizers and i386 builds, valgrind"

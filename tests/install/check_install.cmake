@@ -8,24 +8,12 @@
 # For a cross build, TOOLCHAIN_FILE and PKG_CONFIG_LIBDIR (where the
 # target's .pc files are) make the consumers for the same target, EMULATOR
 # runs them and EXE_SUFFIX names them.
-foreach(var BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "check_install.cmake needs -D${var}=...")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+zk_require_defined(BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run step)
-    execute_process(COMMAND ${ARGN}
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${step} failed (${status}):\n${ARGN}\n${out}${err}")
-    endif()
-    set(run_output "${out}" PARENT_SCOPE)
-endfunction()
 
 set(config_args)
 if(CONFIG)

@@ -8,22 +8,11 @@
 # what is only in the working tree.  The work directory is left behind when
 # a step fails, for a look inside.  For a cross build, TOOLCHAIN_FILE makes
 # the consumer for the same target, EMULATOR runs it and EXE_SUFFIX names it.
-foreach(var VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER SDL_VERSION SDL_PACKAGE_DIR)
-    if(NOT DEFINED ${var})
-        message(FATAL_ERROR "check_subproject.cmake needs -D${var}=...")
-    endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+zk_require_defined(VIA SOURCE_DIR CONSUMER_DIR WORK_DIR GENERATOR C_COMPILER CXX_COMPILER SDL_VERSION SDL_PACKAGE_DIR)
 
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
-
-function(run step)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-    if(NOT status EQUAL 0)
-        message(FATAL_ERROR "${step} failed (${status}):\n${ARGN}\n${out}${err}")
-    endif()
-    set(run_output "${out}" PARENT_SCOPE)
-endfunction()
 
 if(VIA STREQUAL "subdirectory")
     set(via_args -DZELKIT_SOURCE=${SOURCE_DIR})

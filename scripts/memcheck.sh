@@ -1,0 +1,6 @@
+#!/usr/bin/env bash
+# Runs a program under valgrind memcheck, failing on any error and on any
+# byte left allocated.
+# usage: scripts/memcheck.sh PROGRAM [ARGUMENT]...
+exec valgrind --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all \
+    --errors-for-leak-kinds=all "$@"
