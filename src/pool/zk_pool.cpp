@@ -71,23 +71,6 @@ inline void *&Link(void *p)
     return *static_cast<void **>(p);
 }
 
-// Whether address lies in one of the pool's chunks; if so, *offset is its
-// distance from the start of that chunk.
-inline bool FindInChunks(const ZK_Pool *pool, uintptr_t address, uintptr_t *offset)
-{
-    const uintptr_t extent = pool->chunk_size * GrownSlotSize(pool);
-    for (const void *chunk = pool->chunks; chunk != nullptr; chunk = *static_cast<void *const *>(chunk)) {
-        // Unsigned: an address below the chunk's start wraps to a large
-        // offset.
-        const uintptr_t distance = address - reinterpret_cast<uintptr_t>(chunk);
-        if (distance < extent) {
-            *offset = distance;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Gives an object back to its pool: its first word takes the old head of
 // the free list, and the list starts with it.
 inline void Push(ZK_Pool *pool, void *object)
@@ -182,8 +165,21 @@ int ZK_Pool_Grow(ZK_Pool *self)
 int ZK_Pool_Contains(const ZK_Pool *self, const void *ptr)
 {
     ZK_CHECK(self != NULL && ptr != NULL, 0);
-    uintptr_t offset = 0;
-    return FindInChunks(self, reinterpret_cast<uintptr_t>(ptr), &offset) ? 1 : 0;
+    const void *chunk = self->chunks;
+    if (chunk == nullptr) {
+        return 0;
+    }
+    const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
+    const uintptr_t extent = self->chunk_size * GrownSlotSize(self);
+    do {
+        // Unsigned: an address below the chunk's start wraps to a large
+        // offset.
+        if (address - reinterpret_cast<uintptr_t>(chunk) < extent) {
+            return 1;
+        }
+        chunk = *static_cast<void *const *>(chunk);
+    } while (chunk != nullptr);
+    return 0;
 }
 
 namespace {
@@ -277,22 +273,27 @@ int ZK_Pool_Free(void *ptr)
     }
     const uintptr_t address = reinterpret_cast<uintptr_t>(ptr);
     for (ZK_Pool *pool = self->pools; pool != nullptr; pool = pool->next) {
-        uintptr_t offset = 0;
-        if (!FindInChunks(pool, address, &offset)) {
-            continue;
-        }
-        // Chunks are disjoint heap blocks, so no other pool holds the
-        // address.  For a slot size that is a power of two, the offset
-        // starts an object when it is not 0 and has none of the mask's
-        // bits; any other slot size, and any offset that fails, is decided
-        // out of line.
         const size_t slot = GrownSlotSize(pool);
-        const size_t mask = slot - 1;
-        if (((offset | slot) & mask) != 0 || offset == 0) {
-            return FreeAtOffset(pool, ptr, offset, slot);
+        const uintptr_t extent = pool->chunk_size * slot;
+        for (const void *chunk = pool->chunks; chunk != nullptr; chunk = *static_cast<void *const *>(chunk)) {
+            // Unsigned: an address below the chunk's start wraps to a large
+            // offset.
+            const uintptr_t offset = address - reinterpret_cast<uintptr_t>(chunk);
+            if (offset >= extent) {
+                continue;
+            }
+            // Chunks are disjoint heap blocks, so no other pool holds the
+            // address.  For a slot size that is a power of two, the offset
+            // starts an object when it is not 0 and has none of the mask's
+            // bits; any other slot size, and any offset that fails, is
+            // decided out of line.
+            const size_t mask = slot - 1;
+            if (((offset | slot) & mask) != 0 || offset == 0) {
+                return FreeAtOffset(pool, ptr, offset, slot);
+            }
+            Push(pool, ptr);
+            return 0;
         }
-        Push(pool, ptr);
-        return 0;
     }
     return -1;
 }
