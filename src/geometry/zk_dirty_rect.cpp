@@ -14,6 +14,10 @@
 #define ZK_DIRTY_RECT_AVX2 1
 #include <immintrin.h>
 #endif
+#if defined(__SSE2__) && !defined(ZK_NO_COMPILER_EXTENSIONS)
+#define ZK_DIRTY_RECT_SSE2 1
+#include <emmintrin.h>
+#endif
 
 static_assert(sizeof(((ZK_DirtyRect *)nullptr)->rects) == 33 * sizeof(ZK_Rect),
               "up to 32 held rectangles plus the scratch slot of a full list");
@@ -310,20 +314,30 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
                (pairs.top[s] < box.bottom) & (pairs.right[s] > pairs.left[s]) & (pairs.bottom[s] > pairs.top[s]);
     };
     int32_t k = count - 1;
-    // Eight at a time without a branch per slot, from the top down.
-    for (; k >= 7; k -= 8) {
-        unsigned hits = 0;
-        for (int32_t d = 0; d < 8; ++d) {
-            hits |= static_cast<unsigned>(hit(k - 7 + d)) << d;
-        }
+#ifdef ZK_DIRTY_RECT_SSE2
+    // Four slots a compare, from the top down; the same tests as hit.
+    const __m128i left = _mm_set1_epi32(box.left);
+    const __m128i top = _mm_set1_epi32(box.top);
+    const __m128i right = _mm_set1_epi32(box.right);
+    const __m128i bottom = _mm_set1_epi32(box.bottom);
+    for (; k >= 3; k -= 4) {
+        const auto load = [k](const int32_t *a) {
+            return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k - 3));
+        };
+        const __m128i l = load(pairs.left);
+        const __m128i t = load(pairs.top);
+        const __m128i r = load(pairs.right);
+        const __m128i b = load(pairs.bottom);
+        const __m128i across = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(r, left), _mm_cmpgt_epi32(right, l)),
+                                             _mm_cmpgt_epi32(r, l));
+        const __m128i down = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(b, top), _mm_cmpgt_epi32(bottom, t)),
+                                           _mm_cmpgt_epi32(b, t));
+        const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(across, down)));
         if (hits != 0) {
-            int32_t d = 7;
-            while ((hits & (1u << d)) == 0) {
-                --d;
-            }
-            return k - 7 + d;
+            return k - 3 + (hits >= 8 ? 3 : hits >= 4 ? 2 : hits >= 2 ? 1 : 0);
         }
     }
+#endif
     for (; k >= 0; --k) {
         if (hit(k)) {
             return k;
