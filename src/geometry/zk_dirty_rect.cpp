@@ -22,8 +22,7 @@
 static_assert(sizeof(((ZK_DirtyRect *)nullptr)->rects) == 33 * sizeof(ZK_Rect),
               "up to 32 held rectangles plus the scratch slot of a full list");
 static_assert(ZK_DIRTYRECT_MAX == 32, "the creation check below spells the bound out");
-static_assert(ZK_DIRTYRECT_MAX < 64 && ZK_DIRTYRECT_MAX + 1 <= 127,
-              "slot sets fit 64-bit masks and partner indices an int8_t");
+static_assert(ZK_DIRTYRECT_MAX < 64, "slot sets fit 64-bit masks");
 
 namespace {
 
@@ -178,7 +177,7 @@ Pair CheapestExact(const ZK_Rect *rects, int32_t last)
 // While every held rectangle is small (AllSmall), edges fit 32 bits and
 // every cost is exact in 64, and the list keeps, for each held slot k, its
 // edges (for the overlap scan) and the first cheapest pair (k, l) with l
-// above k: pairs.partner[k] = l and pairs.cost[k] its cost, -1 for the last
+// above k: pairs.partner[k].slot = l and pairs.partner[k].cost its cost, -1 for the last
 // slot.  The first cheapest pair of all, in the order i from 0, then j from
 // i + 1, is then the lowest slot whose own first cheapest pair is cheaper
 // than every lower slot's, so a full list costs only the newcomer's pairs.
@@ -191,7 +190,7 @@ Pair CheapestExact(const ZK_Rect *rects, int32_t last)
 // that is not small, or kept pairs that no longer describe the slots, and
 // the list scans and costs every pair exactly, as without them.
 
-constexpr int8_t kNone = -1;
+constexpr int32_t kNone = -1;
 
 // Below this maximum the bookkeeping costs more than the exhaustive search
 // it saves (measured with the forced-merge benchmark), so such a list keeps
@@ -328,10 +327,10 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
         const __m128i t = load(pairs.top);
         const __m128i r = load(pairs.right);
         const __m128i b = load(pairs.bottom);
-        const __m128i across = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(r, left), _mm_cmpgt_epi32(right, l)),
-                                             _mm_cmpgt_epi32(r, l));
-        const __m128i down = _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(b, top), _mm_cmpgt_epi32(bottom, t)),
-                                           _mm_cmpgt_epi32(b, t));
+        const __m128i across =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(r, left), _mm_cmpgt_epi32(right, l)), _mm_cmpgt_epi32(r, l));
+        const __m128i down =
+            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(b, top), _mm_cmpgt_epi32(bottom, t)), _mm_cmpgt_epi32(b, t));
         const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(across, down)));
         if (hits != 0) {
             return k - 3 + (hits >= 8 ? 3 : hits >= 4 ? 2 : hits >= 2 ? 1 : 0);
@@ -361,8 +360,8 @@ void Row(ZK_DirtyRectPairs &pairs, int32_t k, int32_t n)
             best = costs[l] < best ? costs[l] : best;
         }
     }
-    pairs.partner[k] = static_cast<int8_t>(partner);
-    pairs.cost[k] = best;
+    pairs.partner[k].slot = partner;
+    pairs.partner[k].cost = best;
 }
 
 // Brings every row of the n held slots up to date: the slots not yet
@@ -377,9 +376,10 @@ void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
         int64_t costs[ZK_DIRTYRECT_MAX + 1];
         CostRow(pairs, 0, costed, EdgesAt(pairs, m), costs);
         for (int32_t k = 0; k < costed; ++k) {
-            const bool take = (stale & Bit(k)) == 0 && (pairs.partner[k] == kNone || costs[k] < pairs.cost[k]);
-            pairs.partner[k] = take ? static_cast<int8_t>(m) : pairs.partner[k];
-            pairs.cost[k] = take ? costs[k] : pairs.cost[k];
+            const bool take =
+                (stale & Bit(k)) == 0 && (pairs.partner[k].slot == kNone || costs[k] < pairs.partner[k].cost);
+            pairs.partner[k].slot = take ? m : pairs.partner[k].slot;
+            pairs.partner[k].cost = take ? costs[k] : pairs.partner[k].cost;
         }
     }
     for (int32_t k = 0; k < n; ++k) {
@@ -398,29 +398,28 @@ template <class T> inline void ShiftDown(T (&a)[ZK_DIRTYRECT_MAX + 1], int32_t g
     std::memmove(&a[gone], &a[gone + 1], static_cast<size_t>(n - gone - 1) * sizeof a[0]);
 }
 
-// Slot gone leaves the kept edges; the slots above move down one place.
-void RemoveEdges(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
+// Slot gone has left the slots (they have moved down already): the kept
+// edges of the n - 1 slots from gone up are worked out again from them,
+// which costs less than moving every array.
+void RemoveEdges(ZK_DirtyRectPairs &pairs, const ZK_Rect *rects, int32_t gone, int32_t n)
 {
-    ShiftDown(pairs.left, gone, n);
-    ShiftDown(pairs.top, gone, n);
-    ShiftDown(pairs.right, gone, n);
-    ShiftDown(pairs.bottom, gone, n);
-    ShiftDown(pairs.area, gone, n);
+    for (int32_t k = gone; k < n - 1; ++k) {
+        SetEdges(pairs, k, EdgesOf(rects[k]));
+    }
 }
 
-// Removes entry gone of the n described: the entries above move down one
-// place, partners above it with them, and a row whose partner it was goes
-// stale.
-void Removed(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
+// Removes entry gone of the n described, after the slots: the entries
+// above move down one place, partners above it with them, and a row whose
+// partner it was goes stale.
+void Removed(ZK_DirtyRectPairs &pairs, const ZK_Rect *rects, int32_t gone, int32_t n)
 {
     uint64_t stale = pairs.stale;
     for (int32_t k = 0; k < n; ++k) {
-        const int8_t p = pairs.partner[k];
+        const int32_t p = pairs.partner[k].slot;
         stale |= p == gone ? Bit(k) : 0;
-        pairs.partner[k] = static_cast<int8_t>(p > gone ? p - 1 : p);
+        pairs.partner[k].slot = p > gone ? p - 1 : p;
     }
-    RemoveEdges(pairs, gone, n);
-    ShiftDown(pairs.cost, gone, n);
+    RemoveEdges(pairs, rects, gone, n);
     ShiftDown(pairs.partner, gone, n);
     const uint64_t below = Bit(gone) - 1;
     pairs.stale = (stale & below) | ((stale >> 1) & ~below);
@@ -502,7 +501,7 @@ bool MergePass(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
         box = BoundingBox(self->rects[i], box);
         RemoveSlot(self, i, count - 1);
         if (kept) {
-            Removed(self->pairs, i, count);
+            Removed(self->pairs, self->rects, i, count);
         }
         --count;
     }
@@ -546,23 +545,25 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     ZK_DirtyRectPairs &pairs = self->pairs;
     Catch(pairs, n);
     // Slot k's first cheapest pair is its kept one unless the newcomer, the
-    // last it examines, is strictly cheaper; the lowest slot with the
-    // cheapest of these wins.
+    // last it examines, is strictly cheaper; so the newcomer takes over as
+    // partner just then, as the rows must take it in anyway, and the lowest
+    // slot with the cheapest partner wins.
     const Edges newcomer = EdgesOf(rect);
     int64_t costs[ZK_DIRTYRECT_MAX + 1];
     CostRow(pairs, 0, n, newcomer, costs);
-    Pair best{0, 0};
-    int64_t best_cost = 0;
+    int32_t i = 0;
+    int64_t best = INT64_MAX;
     for (int32_t k = 0; k < n; ++k) {
-        const bool own = pairs.partner[k] != kNone && pairs.cost[k] <= costs[k];
-        const int64_t row = own ? pairs.cost[k] : costs[k];
-        if (k == 0 || row < best_cost) {
-            best_cost = row;
-            best = Pair{k, own ? pairs.partner[k] : n};
-        }
+        ZK_DirtyRectPartner &own = pairs.partner[k];
+        const bool take = own.slot == kNone || costs[k] < own.cost;
+        own.slot = take ? n : own.slot;
+        own.cost = take ? costs[k] : own.cost;
+        i = own.cost < best ? k : i;
+        best = own.cost < best ? own.cost : best;
     }
-    const int32_t i = best.i;
-    const int32_t j = best.j;
+    const int32_t j = pairs.partner[i].slot;
+    pairs.partner[n].slot = kNone;
+    pairs.partner[n].cost = 0;
     rects[i] = BoundingBox(rects[i], rects[j]);
     RemoveSlot(self, j, n);
     kept = Small(rects[i]);
@@ -570,41 +571,30 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
         return;
     }
 
-    // The rows take in the newcomer (slot n, last of all: it takes over
-    // only when strictly cheaper), then follow the merge: slot i grew, slot
-    // j left.  A row whose partner was either goes stale, as does row i;
-    // every row below i takes the grown slot i when it is now cheaper than
-    // its partner, or as cheap and lower (for a row going stale that is
-    // undone anyway).  Each pass is one branch-free sweep.
-    uint64_t stale = Bit(i);
-    for (int32_t k = 0; k < n; ++k) {
-        const bool take = pairs.partner[k] == kNone || costs[k] < pairs.cost[k];
-        const int32_t p = take ? n : pairs.partner[k];
-        pairs.partner[k] = static_cast<int8_t>(p);
-        pairs.cost[k] = take ? costs[k] : pairs.cost[k];
-        stale |= (p == i || p == j) ? Bit(k) : 0;
-    }
-    pairs.partner[n] = kNone;
-    pairs.cost[n] = 0;
+    // The rows follow the merge: slot i grew, slot j left.  A row whose
+    // partner was either goes stale, as does row i; every row below i takes
+    // the grown slot i when it is now cheaper than its partner, or as cheap
+    // and lower (for a row going stale that is undone anyway); partners
+    // above j move down.  One branch-free sweep.
     const Edges grown = EdgesOf(rects[i]);
     int64_t grown_costs[ZK_DIRTYRECT_MAX + 1];
     CostRow(pairs, 0, i, grown, grown_costs);
-    for (int32_t k = 0; k < i; ++k) {
-        const int64_t c = grown_costs[k];
-        const bool take = c < pairs.cost[k] || (c == pairs.cost[k] && i < pairs.partner[k]);
-        pairs.partner[k] = take ? static_cast<int8_t>(i) : pairs.partner[k];
-        pairs.cost[k] = take ? c : pairs.cost[k];
+    uint64_t stale = Bit(i);
+    for (int32_t k = 0; k < n; ++k) {
+        ZK_DirtyRectPartner &own = pairs.partner[k];
+        stale |= (own.slot == i || own.slot == j) ? Bit(k) : 0;
+        const int64_t c = k < i ? grown_costs[k] : INT64_MAX;
+        const bool take = c < own.cost || (c == own.cost && i < own.slot);
+        own.slot = take ? i : own.slot - (own.slot > j ? 1 : 0);
+        own.cost = take ? c : own.cost;
     }
-    for (int32_t k = 0; k <= n; ++k) {
-        pairs.partner[k] = static_cast<int8_t>(pairs.partner[k] > j ? pairs.partner[k] - 1 : pairs.partner[k]);
-    }
-    ShiftDown(pairs.cost, j, n + 1);
     ShiftDown(pairs.partner, j, n + 1);
     const uint64_t below = Bit(j) - 1;
     stale = (stale & below) | ((stale >> 1) & ~below);
-    SetEdges(pairs, n, newcomer);
     SetEdges(pairs, i, grown);
-    RemoveEdges(pairs, j, n + 1);
+    if (j < n) {
+        RemoveEdges(pairs, rects, j, n + 1);
+    }
     pairs.stale = stale;
     pairs.costed = n;
 }

@@ -47,6 +47,11 @@ extern "C" {
  * through ZK_DirtyRect_GetRect (or changing count) costs one such pass and
  * changes no result.  Private to the list: read nothing from it.
  */
+typedef struct ZK_DirtyRectPartner {
+    int64_t cost; /* what merging with the partner adds */
+    int32_t slot; /* the cheapest higher slot, -1: none */
+} ZK_DirtyRectPartner;
+
 typedef struct ZK_DirtyRectPairs {
     int32_t count;                        /* slots described; -1: none */
     int32_t costed;                       /* slots below it offered as partners */
@@ -56,9 +61,8 @@ typedef struct ZK_DirtyRectPairs {
     int32_t right[ZK_DIRTYRECT_MAX + 1];  /* x + w */
     int32_t bottom[ZK_DIRTYRECT_MAX + 1]; /* y + h */
     int64_t area[ZK_DIRTYRECT_MAX + 1];   /* w * h */
-    int64_t cost[ZK_DIRTYRECT_MAX + 1];   /* what merging with the partner adds */
-    int8_t partner[ZK_DIRTYRECT_MAX + 1]; /* cheapest higher slot, -1: none */
-    ZK_Rect shadow[ZK_DIRTYRECT_MAX];     /* the slots as described */
+    ZK_DirtyRectPartner partner[ZK_DIRTYRECT_MAX + 1];
+    ZK_Rect shadow[ZK_DIRTYRECT_MAX]; /* the slots as described */
 } ZK_DirtyRectPairs;
 
 typedef struct ZK_DirtyRect {
