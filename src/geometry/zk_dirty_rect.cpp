@@ -207,6 +207,21 @@ inline uint64_t Bit(int32_t k)
     return uint64_t{1} << k;
 }
 
+// The index of the lowest set bit of a non-zero set.
+inline int32_t LowestBit(uint64_t set)
+{
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS)
+    return __builtin_ctzll(set);
+#else
+    int32_t k = 0;
+    while ((set & 1) == 0) {
+        set >>= 1;
+        ++k;
+    }
+    return k;
+#endif
+}
+
 // A small rectangle's edges and area; its far edges fit 32 bits, and so do
 // those of a bounding box of small ones.
 struct Edges {
@@ -382,10 +397,8 @@ void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
             pairs.partner[k].cost = take ? costs[k] : pairs.partner[k].cost;
         }
     }
-    for (int32_t k = 0; k < n; ++k) {
-        if ((stale & Bit(k)) != 0) {
-            Row(pairs, k, n);
-        }
+    for (uint64_t rows = stale; rows != 0; rows &= rows - 1) {
+        Row(pairs, LowestBit(rows), n);
     }
     pairs.costed = n;
     pairs.stale = 0;
