@@ -215,9 +215,21 @@ def dirty_tables(runs):
     rows = []
     for m in (2, 8, 32):
         b = runs.get(f"dirty_rect/forced_merge/max:{m}/zelkit")
+        p = runs.get(f"dirty_rect/forced_merge/max:{m}/plain")
         if b:
-            rows.append([m, int(b["pairs_per_add"]), ns(per_op_ns(b)), ns(per_op_ns(b) / b["pairs_per_add"])])
-    out += section("Dirty rectangles, every add a forced merge:", ["max", "pairs per add", "time per add", "per pair"],
+            rows.append([m, int(b["pairs_per_add"]), ns(per_op_ns(b)), ns(per_op_ns(p) if p else None),
+                         ratio(per_op_ns(b), per_op_ns(p) if p else None)])
+    out += section("Dirty rectangles, every add a forced merge, zelkit against the plain exhaustive list:",
+                   ["max", "pairs per add", "zelkit", "plain", "÷ plain"], rows)
+    rows = []
+    for m in (8, 32):
+        b = runs.get(f"dirty_rect/squares:64/max:{m}/zelkit")
+        p = runs.get(f"dirty_rect/squares:64/max:{m}/plain")
+        if b and p:
+            rows.append([m, ns(per_op_ns(b)), ns(per_op_ns(p)), ratio(per_op_ns(b), per_op_ns(p)),
+                         f"{b['rects_per_frame']:.1f}", f"{100 * b['forced_share']:.0f} %"])
+    out += section("Dirty rectangles, 64 sprites of 32 x 32 over 800 x 600, time per add against the plain "
+                   "exhaustive list:", ["max", "zelkit", "plain", "÷ plain", "rects/frame", "adds that search pairs"],
                    rows)
     return out
 
