@@ -441,9 +441,19 @@ void Removed(ZK_DirtyRectPairs &pairs, const ZK_Rect *rects, int32_t gone, int32
     }
 }
 
+// Slot k has just been filled with r: its edges are kept and its row is to
+// be worked out, with no partner meanwhile.
+void Arrived(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
+{
+    SetEdges(pairs, k, EdgesOf(r));
+    pairs.partner[k].slot = kNone;
+    pairs.partner[k].cost = 0;
+    pairs.stale |= Bit(k);
+}
+
 // Whether the kept pairs may be used for this addition: they describe the
-// slots as they stand, or every held rectangle is small and they have just
-// been set up afresh (every row stale, nothing offered).  A write through
+// slots as they stand, or the list is full, every held rectangle is small,
+// and they have just been set up afresh (every row stale, nothing offered).  A write through
 // ZK_DirtyRect_GetRect shows as a difference from the copy.
 bool Prepare(ZK_DirtyRect *self)
 {
@@ -455,15 +465,17 @@ bool Prepare(ZK_DirtyRect *self)
     if (pairs.count == n && std::memcmp(pairs.shadow, self->rects, static_cast<size_t>(n) * sizeof(ZK_Rect)) == 0) {
         return true;
     }
-    if (!AllSmall(self->rects, n - 1)) {
+    // Set up only once the list is full: a list that never fills keeps
+    // nothing and pays nothing for it.
+    if (n < self->max_count || !AllSmall(self->rects, n - 1)) {
         pairs.count = -1;
         return false;
     }
+    pairs.stale = 0;
     for (int32_t k = 0; k < n; ++k) {
-        SetEdges(pairs, k, EdgesOf(self->rects[k]));
+        Arrived(pairs, k, self->rects[k]);
     }
     pairs.costed = 0;
-    pairs.stale = Bit(n) - 1;
     return true;
 }
 
@@ -525,8 +537,7 @@ bool MergePass(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     self->count = count + 1;
     kept = kept && Small(box);
     if (kept) {
-        SetEdges(self->pairs, count, EdgesOf(box));
-        self->pairs.stale |= Bit(count);
+        Arrived(self->pairs, count, box);
     }
     return true;
 }
@@ -537,8 +548,7 @@ void Append(ZK_DirtyRect *self, const ZK_Rect &rect, bool kept)
     self->rects[at] = rect;
     self->count = at + 1;
     if (kept) {
-        SetEdges(self->pairs, at, EdgesOf(rect));
-        self->pairs.stale |= Bit(at);
+        Arrived(self->pairs, at, rect);
     }
 }
 
