@@ -193,8 +193,9 @@ Pair CheapestExact(const ZK_Rect *rects, int32_t last)
 constexpr int32_t kNone = -1;
 
 // Below this maximum the bookkeeping costs more than the exhaustive search
-// it saves (measured with the forced-merge benchmark), so such a list keeps
-// nothing and searches every pair.
+// it saves (measured with the dirty-list benchmarks: at a maximum of 8 the
+// kept pairs were no faster on forced merges and slower on sprites), so
+// such a list keeps nothing and searches every pair.
 constexpr int32_t kKeptFrom = 12;
 
 inline bool Small(const ZK_Rect &r)
@@ -296,7 +297,15 @@ __attribute__((target("avx2"))) void CostRowAvx2(const ZK_DirtyRectPairs &pairs,
     }
 }
 
-const bool kHasAvx2 = __builtin_cpu_supports("avx2");
+// Asked once, while the library's statics are set up; that runs among the
+// constructors, so the processor's features are read in first.
+bool HasAvx2()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}
+
+const bool kHasAvx2 = HasAvx2();
 
 inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
