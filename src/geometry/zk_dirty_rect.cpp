@@ -177,10 +177,10 @@ Pair CheapestExact(const ZK_Rect *rects, int32_t last)
 // While every held rectangle is small (AllSmall), edges fit 32 bits and
 // every cost is exact in 64, and the list keeps, for each held slot k, its
 // edges (for the overlap scan) and the first cheapest pair (k, l) with l
-// above k: pairs.partner[k].slot = l and pairs.partner[k].cost its cost, -1 for the last
-// slot.  The first cheapest pair of all, in the order i from 0, then j from
-// i + 1, is then the lowest slot whose own first cheapest pair is cheaper
-// than every lower slot's, so a full list costs only the newcomer's pairs.
+// above k: pairs.partner[k] holds l (-1 for the last slot) and its cost.
+// The first cheapest pair of all, in the order i from 0, then j from i + 1,
+// is then the lowest slot whose own first cheapest pair is cheaper than
+// every lower slot's, so a full list costs only the newcomer's pairs.
 //
 // The partners are brought up to date lazily, when a full list needs them:
 // slots from pairs.costed up have not yet been offered to the rows below
@@ -462,8 +462,9 @@ void Arrived(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
 
 // Whether the kept pairs may be used for this addition: they describe the
 // slots as they stand, or the list is full, every held rectangle is small,
-// and they have just been set up afresh (every row stale, nothing offered).  A write through
-// ZK_DirtyRect_GetRect shows as a difference from the copy.
+// and they have just been set up afresh (every row stale, nothing
+// offered).  A write through ZK_DirtyRect_GetRect shows as a difference
+// from the copy.
 bool Prepare(ZK_DirtyRect *self)
 {
     ZK_DirtyRectPairs &pairs = self->pairs;
