@@ -100,9 +100,25 @@ static inline int zk_sdl_update_rects(SDL_Window *window, const SDL_Rect *rects,
 #endif
 }
 
+/* A pixel format as each SDL names it: an enumeration in SDL 3, a Uint32 in
+ * SDL 2. */
+#if SDL_MAJOR_VERSION >= 3
+typedef SDL_PixelFormat zk_sdl_pixel_format;
+#else
+typedef Uint32 zk_sdl_pixel_format;
+#endif
+
+/* The frame's bytes, for the offset of a rectangle in it: a cast C++ would
+ * call old-style as a plain C cast. */
+#ifdef __cplusplus
+#define ZK_SDL_FRAME_BYTES(pixels) static_cast<const Uint8 *>(pixels)
+#else
+#define ZK_SDL_FRAME_BYTES(pixels) ((const Uint8 *)(pixels))
+#endif
+
 /* A texture's size in pixels and its pixel format; 0 on success, -1 with
  * SDL's message set for a texture SDL does not know. */
-static inline int zk_sdl_texture_shape(SDL_Texture *texture, int *w, int *h, Uint32 *format)
+static inline int zk_sdl_texture_shape(SDL_Texture *texture, int *w, int *h, zk_sdl_pixel_format *format)
 {
 #if SDL_MAJOR_VERSION >= 3
     float fw = 0.0f;
@@ -113,10 +129,12 @@ static inline int zk_sdl_texture_shape(SDL_Texture *texture, int *w, int *h, Uin
     }
     *w = texture->w;
     *h = texture->h;
-    *format = (Uint32)texture->format;
+    *format = texture->format;
     return 0;
 #else
-    return SDL_QueryTexture(texture, format, NULL, w, h) == 0 ? 0 : -1;
+    /* Asked for, not needed: NULL is 0 to a strict C++ reader. */
+    int access = 0;
+    return SDL_QueryTexture(texture, format, &access, w, h) == 0 ? 0 : -1;
 #endif
 }
 
@@ -251,7 +269,7 @@ static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Textu
 {
     int w = 0;
     int h = 0;
-    Uint32 format = 0;
+    zk_sdl_pixel_format format = SDL_PIXELFORMAT_UNKNOWN;
     int count = 0;
     if (!self) {
         ZK_SetError("Failed '%s'.", "self != NULL");
@@ -286,21 +304,25 @@ static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Textu
     }
     {
         const ZK_Rect bounds = {0, 0, w, h};
-        const ptrdiff_t bytes_per_pixel = (ptrdiff_t)SDL_BYTESPERPIXEL(format);
+        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format);
         int i;
         for (i = 0; i < count; ++i) {
             ZK_Rect part;
             SDL_Rect area;
+            ptrdiff_t row;
+            ptrdiff_t column;
             /* Cannot fail: every argument is present. */
             ZK_Rect_Intersect(&part, &self->rects[i], &bounds);
             if (part.w <= 0 || part.h <= 0) {
                 continue;
             }
             area = ZK_Rect_ToSDL(part);
-            /* The clip keeps the offset inside the caller's frame. */
-            if (zk_sdl_update_texture(texture, &area,
-                                      (const Uint8 *)pixels + (ptrdiff_t)area.y * pitch + area.x * bytes_per_pixel,
-                                      pitch) != 0) {
+            /* The clip keeps the offset inside the caller's frame; the
+             * products are taken in ptrdiff_t, as wide as the frame. */
+            row = area.y;
+            column = area.x;
+            if (zk_sdl_update_texture(
+                    texture, &area, ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel, pitch) != 0) {
                 ZK_SetError("ZK_DirtyRect_UpdateTexture: %s", SDL_GetError());
                 return -1;
             }
