@@ -365,7 +365,9 @@ void Register(const std::string &driver)
 {
     const int sizes[][2] = {{800, 600}, {1920, 1080}};
     for (const auto &size : sizes) {
-        for (const int sprites : {50, 300, 1000}) {
+        // 50, 300 and 1000, and between them enough counts to place the
+        // break-even.
+        for (const int sprites : {50, 100, 200, 300, 600, 1000}) {
             for (const bool texture : {false, true}) {
                 for (const int max_count : {0, 8, 16, 32}) {
                     const std::string name =
