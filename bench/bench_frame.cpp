@@ -18,7 +18,7 @@
 // ZK_Rect_Intersect against bounds the program holds (no SDL call per box),
 // and each held rectangle is repainted on its own: clipped to it, the
 // background tiles under it, then, in their order, only the sprites that
-// overlap it.  Counters, per frame: list_us (clear and adds), paint_us,
+// overlap it.  Counters, per frame: list_us (clear, clips and adds), paint_us,
 // present_us, frame_us (their sum; the tables use it), pixels (painted) and
 // rects (repainted and presented).  Moving the sprites is outside all of
 // them.  Wall time, since an X server's work is not the client's CPU time.
@@ -163,34 +163,33 @@ public:
     bool Frame()
     {
         SDL_PumpEvents();
-        const Clock::time_point start = Clock::now();
-        if (dirty_ != nullptr) {
-            ZK_DirtyRect_Clear(dirty_);
-        }
-        const Clock::time_point cleared = Clock::now();
-        list_us_ += Micro(start, cleared);
-        const ZK_Rect bounds = {0, 0, config_.width, config_.height};
+        // The motion first, untimed: the damage is every sprite's box
+        // before and after its move.
+        damage_.clear();
         for (Sprite &s : sprites_) {
             const int size = kSpriteSizes[s.image];
-            const ZK_Rect before = {s.x, s.y, size, size};
+            damage_.push_back({s.x, s.y, size, size});
             Bounce(s.x, s.dx, config_.width - size);
             Bounce(s.y, s.dy, config_.height - size);
-            if (dirty_ == nullptr) {
-                continue;
-            }
-            const ZK_Rect after = {s.x, s.y, size, size};
-            const Clock::time_point add_start = Clock::now();
-            for (const ZK_Rect *box : {&before, &after}) {
+            damage_.push_back({s.x, s.y, size, size});
+        }
+
+        // The list, timed as one stretch: a clock read per box would cost
+        // as much as the add it measures.
+        const Clock::time_point list_start = Clock::now();
+        if (dirty_ != nullptr) {
+            const ZK_Rect bounds = {0, 0, config_.width, config_.height};
+            ZK_DirtyRect_Clear(dirty_);
+            for (const ZK_Rect &box : damage_) {
                 ZK_Rect clipped;
-                ZK_Rect_Intersect(&clipped, box, &bounds);
+                ZK_Rect_Intersect(&clipped, &box, &bounds);
                 if (clipped.w > 0 && clipped.h > 0) {
                     ZK_DirtyRect_AddRect(dirty_, &clipped);
                 }
             }
-            list_us_ += Micro(add_start, Clock::now());
         }
-
         const Clock::time_point paint_start = Clock::now();
+        list_us_ += Micro(list_start, paint_start);
         if (dirty_ == nullptr) {
             const SDL_Rect all = {0, 0, config_.width, config_.height};
             Repaint(all);
@@ -331,6 +330,7 @@ private:
     SDL_Surface *tile_ = nullptr;
     std::vector<SDL_Surface *> images_;
     std::vector<Sprite> sprites_;
+    std::vector<ZK_Rect> damage_;
     ZK_DirtyRect *dirty_ = nullptr;
 };
 
