@@ -331,6 +331,8 @@ static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Textu
     return 0;
 }
 
+#undef ZK_SDL_FRAME_BYTES
+
 #ifdef __cplusplus
 }
 #endif
