@@ -200,8 +200,8 @@ class Charts:
         present = [d for d in drivers if ratios(d[0], "800x600", "surface", 32)[0] is not None]
         if not present:
             return None
-        fig, axes = self.figure("Frames: a dirty frame over a full redraw, against the sprites on screen "
-                                "(list maximum 8 dotted, 16 dashed, 32 solid; below 1 the list pays)", len(present))
+        fig, axes = self.figure("Frames: a dirty frame's time over a full redraw's, against the sprites on "
+                                "screen\n(list maximum 8 dotted, 16 dashed, 32 solid; below 1 the list pays)", len(present))
         for ax, (driver, title) in zip(axes, present):
             for (size, kind), label, colour in lines:
                 for m, style in styles.items():

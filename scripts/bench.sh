@@ -71,7 +71,11 @@ if command -v Xvfb >/dev/null; then
     while [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; do
         display=$((display + 1))
     done
-    Xvfb ":$display" -screen 0 2048x1200x24 -nolisten tcp >"$results/xvfb.log" 2>&1 &
+    # The server gets a core of its own beside the benchmark's, so its share
+    # of each present is not left to the machine's other load.
+    xvfb_pin=()
+    command -v taskset >/dev/null && [[ $(nproc) -gt 1 ]] && xvfb_pin=(taskset -c "$(($(nproc) - 2))")
+    "${xvfb_pin[@]}" Xvfb ":$display" -screen 0 2048x1200x24 -nolisten tcp >"$results/xvfb.log" 2>&1 &
     xvfb_pid=$!
     # Ready once its socket is there; gone if it stopped.
     for _ in $(seq 50); do
@@ -95,6 +99,9 @@ python=/usr/bin/python3
 if [[ $# -eq 0 && ${#names[@]} -gt 0 ]]; then
     "$python" bench/report.py "$results" build/bench/zelkit-test --charts docs --doc docs/performance.md
     echo "docs/performance.md (section \"The run\") and docs/chart_*.png written from this run" >&2
-else
+elif [[ ${#names[@]} -gt 0 ]]; then
     "$python" bench/report.py "$results" build/bench/zelkit-test --charts "$results/charts"
+else
+    # The frame benchmark alone: no other table, no process timing.
+    "$python" bench/report.py "$results" --charts "$results/charts"
 fi
