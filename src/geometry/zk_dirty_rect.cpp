@@ -175,28 +175,35 @@ Pair CheapestExact(const ZK_Rect *rects, int32_t last)
 // ---- The kept pairs -------------------------------------------------------
 //
 // While every held rectangle is small (AllSmall), edges fit 32 bits and
-// every cost is exact in 64, and the list keeps, for each held slot k, its
-// edges (for the overlap scan) and the first cheapest pair (k, l) with l
-// above k: pairs.partner[k] holds l (-1 for the last slot) and its cost.
-// The first cheapest pair of all, in the order i from 0, then j from i + 1,
-// is then the lowest slot whose own first cheapest pair is cheaper than
-// every lower slot's, so a full list costs only the newcomer's pairs.
+// every cost is exact in 64, and the list keeps a view of its slots: their
+// edges (for the overlap scan and the cost rows) and, for each slot k, the
+// first cheapest pair (k, l) with l above k: pairs.partner[k] holds l and
+// pairs.cost[k] its cost (kNoCost and kNone for the last slot).  The first
+// cheapest pair of all, in the order i from 0, then j from i + 1, is then
+// the lowest slot whose own first cheapest pair is cheaper than every lower
+// slot's, so a full list costs only the newcomer's pairs.
+//
+// The view follows every change of the slots in step, and pairs.shadow is
+// a copy of the slots it describes: an addition that finds the copy and the
+// slots equal may use the view; one that finds them different (a write
+// through ZK_DirtyRect_GetRect, or count changed) works the view out afresh
+// from the slots.  Every part of the view is derived from the copy alone,
+// so whatever the slots held, equal copies mean a view that is right.
 //
 // The partners are brought up to date lazily, when a full list needs them:
 // slots from pairs.costed up have not yet been offered to the rows below
 // them as partners, and rows marked in pairs.stale (every slot from costed
-// up among them) are to be worked out afresh.  So a rectangle that the merge
-// pass absorbs before the list is next full is never costed.  A rectangle
-// that is not small, or kept pairs that no longer describe the slots, and
-// the list scans and costs every pair exactly, as without them.
+// up among them) are to be worked out afresh.  So a list that never fills,
+// or a rectangle that the merge pass absorbs before the list is next full,
+// costs no pair at all.
 
 constexpr int32_t kNone = -1;
+constexpr int64_t kNoCost = INT64_MAX;
 
-// Below this maximum the bookkeeping costs more than the exhaustive search
-// it saves (measured with the dirty-list benchmarks: at a maximum of 8 the
-// kept pairs were no faster on forced merges and slower on sprites), so
-// such a list keeps nothing and searches every pair.
-constexpr int32_t kKeptFrom = 12;
+// The list keeps its view while it holds at least this many rectangles:
+// below it a plain scan costs less than checking and keeping the view, and
+// the exhaustive pair search of a list this short less than keeping pairs.
+constexpr int32_t kKeptFrom = 8;
 
 inline bool Small(const ZK_Rect &r)
 {
@@ -223,6 +230,13 @@ inline int32_t LowestBit(uint64_t set)
 #endif
 }
 
+// The set with bit gone taken out and every bit above it moved down one.
+inline uint64_t WithoutBit(uint64_t set, int32_t gone)
+{
+    const uint64_t below = Bit(gone) - 1;
+    return (set & below) | ((set >> 1) & ~below);
+}
+
 // A small rectangle's edges and area; its far edges fit 32 bits, and so do
 // those of a bounding box of small ones.
 struct Edges {
@@ -244,13 +258,18 @@ inline Edges EdgesAt(const ZK_DirtyRectPairs &pairs, int32_t k)
     return Edges{pairs.left[k], pairs.top[k], pairs.right[k], pairs.bottom[k], pairs.area[k]};
 }
 
-inline void SetEdges(ZK_DirtyRectPairs &pairs, int32_t k, const Edges &e)
+// Slot k of the view now holds r, with no partner yet.
+inline void Place(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
 {
+    const Edges e = EdgesOf(r);
+    pairs.shadow[k] = r;
     pairs.left[k] = e.left;
     pairs.top[k] = e.top;
     pairs.right[k] = e.right;
     pairs.bottom[k] = e.bottom;
     pairs.area[k] = e.area;
+    pairs.partner[k] = kNone;
+    pairs.cost[k] = kNoCost;
 }
 
 // What merging slot k with e adds, exactly: box sides fit 32 bits, the rest
@@ -262,8 +281,10 @@ inline int64_t CostAt(const ZK_DirtyRectPairs &pairs, int32_t k, const Edges &e)
     return int64_t{w} * h - pairs.area[k] - e.area;
 }
 
-// out[k] = CostAt(k, e) for k from `from` to to - 1: the cost rows that
-// every search and update is made of.
+// The kernels every search and update is made of, plain here and with AVX2
+// below for processors that have it; both give the same values.
+
+// out[k] = CostAt(k, e) for k from `from` to to - 1.
 void CostRowPlain(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
     for (int32_t k = from; k < to; ++k) {
@@ -271,12 +292,82 @@ void CostRowPlain(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, cons
     }
 }
 
+// Rows `from` to to - 1 take slot m as partner where costs[k] is strictly
+// cheaper than their partner (m lies above every partner they have).
+void OfferPlain(ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const int64_t *costs, int32_t m)
+{
+    for (int32_t k = from; k < to; ++k) {
+        const bool take = costs[k] < pairs.cost[k];
+        pairs.cost[k] = take ? costs[k] : pairs.cost[k];
+        pairs.partner[k] = take ? m : pairs.partner[k];
+    }
+}
+
+// The first index of the least of costs[from] to costs[to - 1], to > from.
+int32_t FirstLeastPlain(const int64_t *costs, int32_t from, int32_t to)
+{
+    int32_t best = from;
+    for (int32_t k = from + 1; k < to; ++k) {
+        best = costs[k] < costs[best] ? k : best;
+    }
+    return best;
+}
+
+// Slot gone of the n described leaves: of rows `from` to n - 1, those
+// whose partner it was are returned as a set, and partners above it move
+// down one.  The rows themselves have not moved yet.
+uint64_t PartnerGonePlain(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t from, int32_t n)
+{
+    uint64_t lost = 0;
+    for (int32_t k = from; k < n; ++k) {
+        const int64_t p = pairs.partner[k];
+        lost |= p == gone ? Bit(k) : 0;
+        pairs.partner[k] = p > gone ? p - 1 : p;
+    }
+    return lost;
+}
+
+// After a forced merge of slots i and j (i < j) of n + 1 candidates, for
+// rows `from` to n - 1: rows whose partner was either are returned as a set, rows below i take the
+// grown slot i where grown[k] is cheaper than their partner or as cheap and
+// lower, and partners above j move down one.  grown[i] to grown[i + 3] are
+// kNoCost, for the vector form.
+uint64_t MergedPlain(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t from, int32_t n, const int64_t *grown)
+{
+    uint64_t lost = 0;
+    for (int32_t k = from; k < n; ++k) {
+        const int64_t p = pairs.partner[k];
+        lost |= (p == i || p == j) ? Bit(k) : 0;
+        const int64_t c = k < i ? grown[k] : kNoCost;
+        const bool take = c < pairs.cost[k] || (c == pairs.cost[k] && i < p);
+        pairs.partner[k] = take ? i : p - (p > j ? 1 : 0);
+        pairs.cost[k] = take ? c : pairs.cost[k];
+    }
+    return lost;
+}
+
 #ifdef ZK_DIRTY_RECT_AVX2
-// Four slots at a time with AVX2, for processors that have it: the sides in
-// 32-bit lanes, their products in 64-bit ones (the signed 32 x 32 multiply),
-// the same exact values as the plain row.
-__attribute__((target("avx2"))) void CostRowAvx2(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to,
-                                                 const Edges &e, int64_t *out)
+#define ZK_AVX2 __attribute__((target("avx2")))
+
+ZK_AVX2 inline __m256i Load4(const int64_t *a)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+}
+
+ZK_AVX2 inline void Store4(int64_t *a, __m256i v)
+{
+    _mm256_storeu_si256(reinterpret_cast<__m256i *>(a), v);
+}
+
+// The lanes of a 64-bit mask as four bits.
+ZK_AVX2 inline uint64_t Bits4(__m256i mask)
+{
+    return static_cast<uint64_t>(_mm256_movemask_pd(_mm256_castsi256_pd(mask)));
+}
+
+// Four slots at a time: the sides in 32-bit lanes, their products in 64-bit
+// ones (the signed 32 x 32 multiply).
+ZK_AVX2 void CostRowAvx2(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
     const __m128i left = _mm_set1_epi32(e.left);
     const __m128i top = _mm_set1_epi32(e.top);
@@ -289,12 +380,96 @@ __attribute__((target("avx2"))) void CostRowAvx2(const ZK_DirtyRectPairs &pairs,
         const __m128i w = _mm_sub_epi32(_mm_max_epi32(load(pairs.right), right), _mm_min_epi32(load(pairs.left), left));
         const __m128i h = _mm_sub_epi32(_mm_max_epi32(load(pairs.bottom), bottom), _mm_min_epi32(load(pairs.top), top));
         const __m256i box = _mm256_mul_epi32(_mm256_cvtepi32_epi64(w), _mm256_cvtepi32_epi64(h));
-        const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.area + k));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + k), _mm256_sub_epi64(_mm256_sub_epi64(box, own), area));
+        Store4(out + k, _mm256_sub_epi64(_mm256_sub_epi64(box, Load4(pairs.area + k)), area));
+    }
+    CostRowPlain(pairs, k, to, e, out);
+}
+
+ZK_AVX2 void OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+{
+    const __m256i slot = _mm256_set1_epi64x(m);
+    int32_t k = 0;
+    for (; k + 4 <= to; k += 4) {
+        const __m256i c = Load4(costs + k);
+        const __m256i own = Load4(pairs.cost + k);
+        const __m256i take = _mm256_cmpgt_epi64(own, c);
+        Store4(pairs.cost + k, _mm256_blendv_epi8(own, c, take));
+        Store4(pairs.partner + k, _mm256_blendv_epi8(Load4(pairs.partner + k), slot, take));
+    }
+    OfferPlain(pairs, k, to, costs, m);
+}
+
+// Per lane the first least, then the least of the lanes, the lowest index
+// on ties; what the lanes did not reach is taken in order after them.
+ZK_AVX2 int32_t FirstLeastAvx2(const int64_t *costs, int32_t from, int32_t to)
+{
+    if (to - from < 8) {
+        return FirstLeastPlain(costs, from, to);
+    }
+    __m256i index = _mm256_setr_epi64x(from, from + 1, from + 2, from + 3);
+    __m256i best = Load4(costs + from);
+    __m256i best_index = index;
+    const __m256i four = _mm256_set1_epi64x(4);
+    int32_t k = from + 4;
+    for (; k + 4 <= to; k += 4) {
+        index = _mm256_add_epi64(index, four);
+        const __m256i c = Load4(costs + k);
+        const __m256i take = _mm256_cmpgt_epi64(best, c);
+        best = _mm256_blendv_epi8(best, c, take);
+        best_index = _mm256_blendv_epi8(best_index, index, take);
+    }
+    alignas(32) int64_t lane_cost[4];
+    alignas(32) int64_t lane_index[4];
+    Store4(lane_cost, best);
+    Store4(lane_index, best_index);
+    int32_t first = static_cast<int32_t>(lane_index[0]);
+    int64_t least = lane_cost[0];
+    for (int lane = 1; lane < 4; ++lane) {
+        const bool take = lane_cost[lane] < least || (lane_cost[lane] == least && lane_index[lane] < first);
+        first = take ? static_cast<int32_t>(lane_index[lane]) : first;
+        least = take ? lane_cost[lane] : least;
     }
     for (; k < to; ++k) {
-        out[k] = CostAt(pairs, k, e);
+        first = costs[k] < least ? k : first;
+        least = costs[k] < least ? costs[k] : least;
     }
+    return first;
+}
+
+ZK_AVX2 uint64_t PartnerGoneAvx2(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
+{
+    const __m256i g = _mm256_set1_epi64x(gone);
+    uint64_t lost = 0;
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256i p = Load4(pairs.partner + k);
+        lost |= Bits4(_mm256_cmpeq_epi64(p, g)) << k;
+        // A true compare is -1: adding it moves the partner down.
+        Store4(pairs.partner + k, _mm256_add_epi64(p, _mm256_cmpgt_epi64(p, g)));
+    }
+    return lost | PartnerGonePlain(pairs, gone, k, n);
+}
+
+ZK_AVX2 uint64_t MergedAvx2(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+{
+    const __m256i vi = _mm256_set1_epi64x(i);
+    const __m256i vj = _mm256_set1_epi64x(j);
+    const __m256i none = _mm256_set1_epi64x(kNoCost);
+    uint64_t lost = 0;
+    int32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const __m256i p = Load4(pairs.partner + k);
+        const __m256i own = Load4(pairs.cost + k);
+        lost |= Bits4(_mm256_or_si256(_mm256_cmpeq_epi64(p, vi), _mm256_cmpeq_epi64(p, vj))) << k;
+        // grown holds kNoCost from i on, up to the end of this vector.
+        const __m256i c = k < i ? Load4(grown + k) : none;
+        const __m256i take = _mm256_or_si256(_mm256_cmpgt_epi64(own, c),
+                                             _mm256_and_si256(_mm256_cmpeq_epi64(own, c), _mm256_cmpgt_epi64(p, vi)));
+        const __m256i moved = _mm256_add_epi64(p, _mm256_cmpgt_epi64(p, vj));
+        Store4(pairs.partner + k, _mm256_blendv_epi8(moved, vi, take));
+        Store4(pairs.cost + k, _mm256_blendv_epi8(own, c, take));
+    }
+    return lost | MergedPlain(pairs, i, j, k, n, grown);
 }
 
 // Asked once, while the library's statics are set up; that runs among the
@@ -307,19 +482,57 @@ bool HasAvx2()
 
 const bool kHasAvx2 = HasAvx2();
 
+// A row shorter than this is not worth the vector set-up.
+constexpr int32_t kVectorFrom = 8;
+
 inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
-    // A short row is not worth the vector set-up.
-    if (kHasAvx2 && to - from >= 8) {
+    if (kHasAvx2 && to - from >= kVectorFrom) {
         CostRowAvx2(pairs, from, to, e, out);
     } else {
         CostRowPlain(pairs, from, to, e, out);
     }
 }
+inline void Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+{
+    if (kHasAvx2 && to >= kVectorFrom) {
+        OfferAvx2(pairs, to, costs, m);
+    } else {
+        OfferPlain(pairs, 0, to, costs, m);
+    }
+}
+inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
+{
+    return kHasAvx2 ? FirstLeastAvx2(costs, from, to) : FirstLeastPlain(costs, from, to);
+}
+inline uint64_t PartnerGone(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
+{
+    return kHasAvx2 && n >= kVectorFrom ? PartnerGoneAvx2(pairs, gone, n) : PartnerGonePlain(pairs, gone, 0, n);
+}
+inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+{
+    return kHasAvx2 && n >= kVectorFrom ? MergedAvx2(pairs, i, j, n, grown) : MergedPlain(pairs, i, j, 0, n, grown);
+}
 #else
 inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
     CostRowPlain(pairs, from, to, e, out);
+}
+inline void Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+{
+    OfferPlain(pairs, 0, to, costs, m);
+}
+inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
+{
+    return FirstLeastPlain(costs, from, to);
+}
+inline uint64_t PartnerGone(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
+{
+    return PartnerGonePlain(pairs, gone, 0, n);
+}
+inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+{
+    return MergedPlain(pairs, i, j, 0, n, grown);
 }
 #endif
 
@@ -372,139 +585,132 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
 // Works out slot k's cheapest partner among slots k + 1 to n - 1 afresh.
 void Row(ZK_DirtyRectPairs &pairs, int32_t k, int32_t n)
 {
-    int32_t partner = kNone;
-    int64_t best = 0;
-    if (k + 1 < n) {
-        int64_t costs[ZK_DIRTYRECT_MAX + 1];
-        CostRow(pairs, k + 1, n, EdgesAt(pairs, k), costs);
-        partner = k + 1;
-        best = costs[k + 1];
-        for (int32_t l = k + 2; l < n; ++l) {
-            partner = costs[l] < best ? l : partner;
-            best = costs[l] < best ? costs[l] : best;
-        }
+    if (k + 1 >= n) {
+        pairs.partner[k] = kNone;
+        pairs.cost[k] = kNoCost;
+        return;
     }
-    pairs.partner[k].slot = partner;
-    pairs.partner[k].cost = best;
+    int64_t costs[ZK_DIRTYRECT_MAX + 1];
+    CostRow(pairs, k + 1, n, EdgesAt(pairs, k), costs);
+    const int32_t l = FirstLeast(costs, k + 1, n);
+    pairs.partner[k] = l;
+    pairs.cost[k] = costs[l];
 }
 
 // Brings every row of the n held slots up to date: the slots not yet
-// offered are offered, in slot order, to the rows that are kept (each is
-// the last its row has seen, so it takes over only when strictly cheaper),
-// and the stale rows are worked out afresh.
+// offered are offered, in slot order, to the rows below them (each is the
+// last its row has seen, so it takes over only when strictly cheaper), and
+// the stale rows are worked out afresh.
 void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
 {
-    const uint64_t stale = pairs.stale;
     const int32_t costed = pairs.costed;
-    for (int32_t m = costed; m < n; ++m) {
+    for (int32_t m = costed; m < n && costed > 0; ++m) {
         int64_t costs[ZK_DIRTYRECT_MAX + 1];
         CostRow(pairs, 0, costed, EdgesAt(pairs, m), costs);
-        for (int32_t k = 0; k < costed; ++k) {
-            const bool take =
-                (stale & Bit(k)) == 0 && (pairs.partner[k].slot == kNone || costs[k] < pairs.partner[k].cost);
-            pairs.partner[k].slot = take ? m : pairs.partner[k].slot;
-            pairs.partner[k].cost = take ? costs[k] : pairs.partner[k].cost;
-        }
+        Offer(pairs, costed, costs, m);
     }
-    for (uint64_t rows = stale; rows != 0; rows &= rows - 1) {
+    for (uint64_t rows = pairs.stale; rows != 0; rows &= rows - 1) {
         Row(pairs, LowestBit(rows), n);
     }
     pairs.costed = n;
     pairs.stale = 0;
 }
 
-// Entry gone of a kept array of n entries leaves and those above move down
-// one place.
+// Entry gone of the n described leaves the view and those above it move
+// down one place, as the slots do.
 template <class T> inline void ShiftDown(T (&a)[ZK_DIRTYRECT_MAX + 1], int32_t gone, int32_t n)
 {
     std::memmove(&a[gone], &a[gone + 1], static_cast<size_t>(n - gone - 1) * sizeof a[0]);
 }
 
-// Slot gone has left the slots (they have moved down already): the kept
-// edges of the n - 1 slots from gone up are worked out again from them,
-// which costs less than moving every array.
-void RemoveEdges(ZK_DirtyRectPairs &pairs, const ZK_Rect *rects, int32_t gone, int32_t n)
+void ShiftView(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 {
-    for (int32_t k = gone; k < n - 1; ++k) {
-        SetEdges(pairs, k, EdgesOf(rects[k]));
+    if (gone + 1 >= n) {
+        return;
     }
+    ShiftDown(pairs.shadow, gone, n);
+    ShiftDown(pairs.left, gone, n);
+    ShiftDown(pairs.top, gone, n);
+    ShiftDown(pairs.right, gone, n);
+    ShiftDown(pairs.bottom, gone, n);
+    ShiftDown(pairs.area, gone, n);
+    ShiftDown(pairs.partner, gone, n);
+    ShiftDown(pairs.cost, gone, n);
 }
 
-// Removes entry gone of the n described, after the slots: the entries
-// above move down one place, partners above it with them, and a row whose
-// partner it was goes stale.
-void Removed(ZK_DirtyRectPairs &pairs, const ZK_Rect *rects, int32_t gone, int32_t n)
+// Slot gone of the n described has left the slots: the view follows, and a
+// row whose partner it was goes stale.  While nothing is costed every row
+// is stale already and no partner needs looking at.
+void RemoveFromView(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 {
-    uint64_t stale = pairs.stale;
-    for (int32_t k = 0; k < n; ++k) {
-        const int32_t p = pairs.partner[k].slot;
-        stale |= p == gone ? Bit(k) : 0;
-        pairs.partner[k].slot = p > gone ? p - 1 : p;
-    }
-    RemoveEdges(pairs, rects, gone, n);
-    ShiftDown(pairs.partner, gone, n);
-    const uint64_t below = Bit(gone) - 1;
-    pairs.stale = (stale & below) | ((stale >> 1) & ~below);
+    const uint64_t lost = pairs.costed > 0 ? PartnerGone(pairs, gone, n) : 0;
+    ShiftView(pairs, gone, n);
+    pairs.stale = WithoutBit(pairs.stale | lost, gone);
     if (gone < pairs.costed) {
         --pairs.costed;
     }
 }
 
-// Slot k has just been filled with r: its edges are kept and its row is to
-// be worked out, with no partner meanwhile.
-void Arrived(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
+// Slot k has just been filled with r: the view holds it, and its row is to
+// be worked out.
+void AppendToView(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
 {
-    SetEdges(pairs, k, EdgesOf(r));
-    pairs.partner[k].slot = kNone;
-    pairs.partner[k].cost = 0;
+    Place(pairs, k, r);
     pairs.stale |= Bit(k);
 }
 
-// Whether the kept pairs may be used for this addition: they describe the
-// slots as they stand, or the list is full, every held rectangle is small,
-// and they have just been set up afresh (every row stale, nothing
-// offered).  A write through ZK_DirtyRect_GetRect shows as a difference
-// from the copy.
+// Whether slots a[0] to a[n - 1] and b[0] to b[n - 1] are equal, byte for
+// byte.
+bool SameSlots(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
+{
+#ifdef ZK_DIRTY_RECT_SSE2
+    __m128i differ = _mm_setzero_si128();
+    for (int32_t k = 0; k < n; ++k) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
+        differ = _mm_or_si128(differ, _mm_xor_si128(x, y));
+    }
+    return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
+#else
+    return std::memcmp(a, b, static_cast<size_t>(n) * sizeof(ZK_Rect)) == 0;
+#endif
+}
+
+// Whether the view may be used for this addition: its copy equals the held
+// slots, or every held rectangle is small and the view has just been worked
+// out afresh from them (every row stale, nothing offered).
 bool Prepare(ZK_DirtyRect *self)
 {
     ZK_DirtyRectPairs &pairs = self->pairs;
     const int32_t n = self->count;
-    if (self->max_count < kKeptFrom) {
+    if (n < kKeptFrom) {
         return false;
     }
-    if (pairs.count == n && std::memcmp(pairs.shadow, self->rects, static_cast<size_t>(n) * sizeof(ZK_Rect)) == 0) {
+    if (pairs.count == n && SameSlots(pairs.shadow, self->rects, n)) {
         return true;
     }
-    // Set up only once the list is full: a list that never fills keeps
-    // nothing and pays nothing for it.
-    if (n < self->max_count || !AllSmall(self->rects, n - 1)) {
+    if (!AllSmall(self->rects, n - 1)) {
         pairs.count = -1;
         return false;
     }
-    pairs.stale = 0;
     for (int32_t k = 0; k < n; ++k) {
-        Arrived(pairs, k, self->rects[k]);
+        Place(pairs, k, self->rects[k]);
     }
+    pairs.stale = Bit(n) - 1;
     pairs.costed = 0;
     return true;
 }
 
-// Records what the kept pairs now describe.
+// Records what the view now describes.
 void Finish(ZK_DirtyRect *self, bool kept)
 {
-    ZK_DirtyRectPairs &pairs = self->pairs;
-    if (!kept) {
-        pairs.count = -1;
-        return;
-    }
-    pairs.count = self->count;
-    std::memcpy(pairs.shadow, self->rects, static_cast<size_t>(self->count) * sizeof(ZK_Rect));
+    self->pairs.count = kept ? self->count : -1;
 }
 
 // ---- The three ways of adding ---------------------------------------------
 
-// The highest held slot that box overlaps, or -1, from the kept edges when
-// they may be used.
+// The highest held slot that box overlaps, or -1, from the view when it may
+// be used.
 int32_t FindOverlap(const ZK_DirtyRect *self, int32_t count, const ZK_Rect &box, bool kept)
 {
     if (kept) {
@@ -536,7 +742,7 @@ bool MergePass(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
         box = BoundingBox(self->rects[i], box);
         RemoveSlot(self, i, count - 1);
         if (kept) {
-            Removed(self->pairs, self->rects, i, count);
+            RemoveFromView(self->pairs, i, count);
         }
         --count;
     }
@@ -547,7 +753,7 @@ bool MergePass(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     self->count = count + 1;
     kept = kept && Small(box);
     if (kept) {
-        Arrived(self->pairs, count, box);
+        AppendToView(self->pairs, count, box);
     }
     return true;
 }
@@ -558,7 +764,7 @@ void Append(ZK_DirtyRect *self, const ZK_Rect &rect, bool kept)
     self->rects[at] = rect;
     self->count = at + 1;
     if (kept) {
-        Arrived(self->pairs, at, rect);
+        AppendToView(self->pairs, at, rect);
     }
 }
 
@@ -581,22 +787,12 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     // last it examines, is strictly cheaper; so the newcomer takes over as
     // partner just then, as the rows must take it in anyway, and the lowest
     // slot with the cheapest partner wins.
-    const Edges newcomer = EdgesOf(rect);
-    int64_t costs[ZK_DIRTYRECT_MAX + 1];
-    CostRow(pairs, 0, n, newcomer, costs);
-    int32_t i = 0;
-    int64_t best = INT64_MAX;
-    for (int32_t k = 0; k < n; ++k) {
-        ZK_DirtyRectPartner &own = pairs.partner[k];
-        const bool take = own.slot == kNone || costs[k] < own.cost;
-        own.slot = take ? n : own.slot;
-        own.cost = take ? costs[k] : own.cost;
-        i = own.cost < best ? k : i;
-        best = own.cost < best ? own.cost : best;
-    }
-    const int32_t j = pairs.partner[i].slot;
-    pairs.partner[n].slot = kNone;
-    pairs.partner[n].cost = 0;
+    Place(pairs, n, rect);
+    int64_t costs[ZK_DIRTYRECT_MAX + 4];
+    CostRow(pairs, 0, n, EdgesAt(pairs, n), costs);
+    Offer(pairs, n, costs, n);
+    const int32_t i = FirstLeast(pairs.cost, 0, n);
+    const int32_t j = static_cast<int32_t>(pairs.partner[i]);
     rects[i] = BoundingBox(rects[i], rects[j]);
     RemoveSlot(self, j, n);
     kept = Small(rects[i]);
@@ -607,28 +803,13 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     // The rows follow the merge: slot i grew, slot j left.  A row whose
     // partner was either goes stale, as does row i; every row below i takes
     // the grown slot i when it is now cheaper than its partner, or as cheap
-    // and lower (for a row going stale that is undone anyway); partners
-    // above j move down.  One branch-free sweep.
-    const Edges grown = EdgesOf(rects[i]);
-    int64_t grown_costs[ZK_DIRTYRECT_MAX + 1];
-    CostRow(pairs, 0, i, grown, grown_costs);
-    uint64_t stale = Bit(i);
-    for (int32_t k = 0; k < n; ++k) {
-        ZK_DirtyRectPartner &own = pairs.partner[k];
-        stale |= (own.slot == i || own.slot == j) ? Bit(k) : 0;
-        const int64_t c = k < i ? grown_costs[k] : INT64_MAX;
-        const bool take = c < own.cost || (c == own.cost && i < own.slot);
-        own.slot = take ? i : own.slot - (own.slot > j ? 1 : 0);
-        own.cost = take ? c : own.cost;
-    }
-    ShiftDown(pairs.partner, j, n + 1);
-    const uint64_t below = Bit(j) - 1;
-    stale = (stale & below) | ((stale >> 1) & ~below);
-    SetEdges(pairs, i, grown);
-    if (j < n) {
-        RemoveEdges(pairs, rects, j, n + 1);
-    }
-    pairs.stale = stale;
+    // and lower; partners above j move down.  One branch-free sweep.
+    Place(pairs, i, rects[i]);
+    CostRow(pairs, 0, i, EdgesAt(pairs, i), costs);
+    std::fill(costs + i, costs + i + 4, kNoCost);
+    const uint64_t lost = Merged(pairs, i, j, n, costs) | Bit(i);
+    ShiftView(pairs, j, n + 1);
+    pairs.stale = WithoutBit(lost, j);
     pairs.costed = n;
 }
 

@@ -42,16 +42,12 @@ extern "C" {
  * finds its cheapest pair without costing every pair again, and scans for
  * overlaps without working out edges: for each held slot its edges and its
  * cheapest partner among the slots above it, and a copy of the slots these
- * describe.  An addition first compares the copy with the slots and works
- * everything out afresh when they differ, so writing a held rectangle
- * through ZK_DirtyRect_GetRect (or changing count) costs one such pass and
- * changes no result.  Private to the list: read nothing from it.
+ * describe.  The copy follows every change the list makes to its slots; an
+ * addition that finds it differing from the slots (a write through
+ * ZK_DirtyRect_GetRect, or count changed) works everything out afresh, so
+ * such a write changes no result.  Private to the list: read nothing from
+ * it.
  */
-typedef struct ZK_DirtyRectPartner {
-    int64_t cost; /* what merging with the partner adds */
-    int32_t slot; /* the cheapest higher slot, -1: none */
-} ZK_DirtyRectPartner;
-
 typedef struct ZK_DirtyRectPairs {
     int32_t count;                        /* slots described; -1: none */
     int32_t costed;                       /* slots below it offered as partners */
@@ -61,8 +57,11 @@ typedef struct ZK_DirtyRectPairs {
     int32_t right[ZK_DIRTYRECT_MAX + 1];  /* x + w */
     int32_t bottom[ZK_DIRTYRECT_MAX + 1]; /* y + h */
     int64_t area[ZK_DIRTYRECT_MAX + 1];   /* w * h */
-    ZK_DirtyRectPartner partner[ZK_DIRTYRECT_MAX + 1];
-    ZK_Rect shadow[ZK_DIRTYRECT_MAX]; /* the slots as described */
+    /* The cheapest higher slot, -1: none; 64 bits wide like its cost, so
+     * that both move in the same vector lanes. */
+    int64_t partner[ZK_DIRTYRECT_MAX + 1];
+    int64_t cost[ZK_DIRTYRECT_MAX + 1];   /* what merging with it adds; INT64_MAX: none */
+    ZK_Rect shadow[ZK_DIRTYRECT_MAX + 1]; /* the slots as described */
 } ZK_DirtyRectPairs;
 
 typedef struct ZK_DirtyRect {
