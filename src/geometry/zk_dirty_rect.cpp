@@ -536,6 +536,42 @@ inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n
 }
 #endif
 
+constexpr int32_t kNoSlot = -2;
+
+#ifdef ZK_DIRTY_RECT_AVX2
+// The slot below which LastOverlapAvx2 leaves the scan from slot top down.
+inline int32_t LastOverlapAvx2Left(int32_t top)
+{
+    return (top + 1) % 8 - 1;
+}
+
+// Eight slots a compare, from slot top down while eight remain: the highest
+// that box overlaps, or kNoSlot when none of those looked at does.
+ZK_AVX2 int32_t LastOverlapAvx2(const ZK_DirtyRectPairs &pairs, int32_t top, const Edges &box)
+{
+    const __m256i left = _mm256_set1_epi32(box.left);
+    const __m256i upper = _mm256_set1_epi32(box.top);
+    const __m256i right = _mm256_set1_epi32(box.right);
+    const __m256i bottom = _mm256_set1_epi32(box.bottom);
+    for (int32_t k = top; k >= 7; k -= 8) {
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.left + k - 7));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.top + k - 7));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.right + k - 7));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.bottom + k - 7));
+        const __m256i across = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(r, left), _mm256_cmpgt_epi32(right, l)), _mm256_cmpgt_epi32(r, l));
+        const __m256i down = _mm256_and_si256(
+            _mm256_and_si256(_mm256_cmpgt_epi32(b, upper), _mm256_cmpgt_epi32(bottom, t)), _mm256_cmpgt_epi32(b, t));
+        const unsigned hits =
+            static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(across, down))));
+        if (hits != 0) {
+            return k - 7 + (31 - __builtin_clz(hits));
+        }
+    }
+    return kNoSlot;
+}
+#endif
+
 // The highest of slots 0 to count - 1 that box overlaps, or -1.  Both must
 // have a width and a height above 0; then the intersection is not empty
 // exactly when each one's far edges pass the other's near ones.
@@ -550,6 +586,15 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
                (pairs.top[s] < box.bottom) & (pairs.right[s] > pairs.left[s]) & (pairs.bottom[s] > pairs.top[s]);
     };
     int32_t k = count - 1;
+#ifdef ZK_DIRTY_RECT_AVX2
+    if (kHasAvx2 && k >= 7) {
+        const int32_t found = LastOverlapAvx2(pairs, k, box);
+        if (found != kNoSlot) {
+            return found;
+        }
+        k = LastOverlapAvx2Left(k);
+    }
+#endif
 #ifdef ZK_DIRTY_RECT_SSE2
     // Four slots a compare, from the top down; the same tests as hit.
     const __m128i left = _mm_set1_epi32(box.left);
@@ -660,9 +705,33 @@ void AppendToView(ZK_DirtyRectPairs &pairs, int32_t k, const ZK_Rect &r)
 }
 
 // Whether slots a[0] to a[n - 1] and b[0] to b[n - 1] are equal, byte for
-// byte.
+// byte: two slots a compare with AVX2, one with SSE2.
+#ifdef ZK_DIRTY_RECT_AVX2
+ZK_AVX2 bool SameSlotsAvx2(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
+{
+    __m256i differ = _mm256_setzero_si256();
+    int32_t k = 0;
+    for (; k + 2 <= n; k += 2) {
+        const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a + k));
+        const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(b + k));
+        differ = _mm256_or_si256(differ, _mm256_xor_si256(x, y));
+    }
+    if (k < n) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k));
+        const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
+        differ = _mm256_or_si256(differ, _mm256_castsi128_si256(_mm_xor_si128(x, y)));
+    }
+    return _mm256_testz_si256(differ, differ) != 0;
+}
+#endif
+
 bool SameSlots(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
 {
+#ifdef ZK_DIRTY_RECT_AVX2
+    if (kHasAvx2) {
+        return SameSlotsAvx2(a, b, n);
+    }
+#endif
 #ifdef ZK_DIRTY_RECT_SSE2
     __m128i differ = _mm_setzero_si128();
     for (int32_t k = 0; k < n; ++k) {
