@@ -385,18 +385,54 @@ ZK_AVX2 void CostRowAvx2(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t t
     CostRowPlain(pairs, k, to, e, out);
 }
 
-ZK_AVX2 void OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+// The first least of four lanes' leasts (best, at best_index; the lowest
+// index on ties), then of costs[k] to costs[to - 1], which lie after every
+// lane's.
+ZK_AVX2 inline __attribute__((always_inline)) int32_t FirstOfLanes(__m256i best, __m256i best_index,
+                                                                   const int64_t *costs, int32_t k, int32_t to)
+{
+    alignas(32) int64_t lane_cost[4];
+    alignas(32) int64_t lane_index[4];
+    Store4(lane_cost, best);
+    Store4(lane_index, best_index);
+    int32_t first = static_cast<int32_t>(lane_index[0]);
+    int64_t least = lane_cost[0];
+    for (int lane = 1; lane < 4; ++lane) {
+        const bool take = lane_cost[lane] < least || (lane_cost[lane] == least && lane_index[lane] < first);
+        first = take ? static_cast<int32_t>(lane_index[lane]) : first;
+        least = take ? lane_cost[lane] : least;
+    }
+    for (; k < to; ++k) {
+        first = costs[k] < least ? k : first;
+        least = costs[k] < least ? costs[k] : least;
+    }
+    return first;
+}
+
+// The offer of OfferPlain to rows 0 to to - 1, returning the first least
+// of their costs afterwards: the first cheapest pair when every row has
+// been offered the newcomer.
+ZK_AVX2 int32_t OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
 {
     const __m256i slot = _mm256_set1_epi64x(m);
+    const __m256i four = _mm256_set1_epi64x(4);
+    __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
+    __m256i best = _mm256_set1_epi64x(kNoCost);
+    __m256i best_index = index;
     int32_t k = 0;
-    for (; k + 4 <= to; k += 4) {
+    for (; k + 4 <= to; k += 4, index = _mm256_add_epi64(index, four)) {
         const __m256i c = Load4(costs + k);
         const __m256i own = Load4(pairs.cost + k);
         const __m256i take = _mm256_cmpgt_epi64(own, c);
-        Store4(pairs.cost + k, _mm256_blendv_epi8(own, c, take));
+        const __m256i cost = _mm256_blendv_epi8(own, c, take);
+        Store4(pairs.cost + k, cost);
         Store4(pairs.partner + k, _mm256_blendv_epi8(Load4(pairs.partner + k), slot, take));
+        const __m256i lower = _mm256_cmpgt_epi64(best, cost);
+        best = _mm256_blendv_epi8(best, cost, lower);
+        best_index = _mm256_blendv_epi8(best_index, index, lower);
     }
     OfferPlain(pairs, k, to, costs, m);
+    return FirstOfLanes(best, best_index, pairs.cost, k, to);
 }
 
 // Per lane the first least, then the least of the lanes, the lowest index
@@ -418,22 +454,7 @@ ZK_AVX2 int32_t FirstLeastAvx2(const int64_t *costs, int32_t from, int32_t to)
         best = _mm256_blendv_epi8(best, c, take);
         best_index = _mm256_blendv_epi8(best_index, index, take);
     }
-    alignas(32) int64_t lane_cost[4];
-    alignas(32) int64_t lane_index[4];
-    Store4(lane_cost, best);
-    Store4(lane_index, best_index);
-    int32_t first = static_cast<int32_t>(lane_index[0]);
-    int64_t least = lane_cost[0];
-    for (int lane = 1; lane < 4; ++lane) {
-        const bool take = lane_cost[lane] < least || (lane_cost[lane] == least && lane_index[lane] < first);
-        first = take ? static_cast<int32_t>(lane_index[lane]) : first;
-        least = take ? lane_cost[lane] : least;
-    }
-    for (; k < to; ++k) {
-        first = costs[k] < least ? k : first;
-        least = costs[k] < least ? costs[k] : least;
-    }
-    return first;
+    return FirstOfLanes(best, best_index, costs, k, to);
 }
 
 ZK_AVX2 uint64_t PartnerGoneAvx2(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
@@ -483,7 +504,7 @@ bool HasAvx2()
 const bool kHasAvx2 = HasAvx2();
 
 // A row shorter than this is not worth the vector set-up.
-constexpr int32_t kVectorFrom = 8;
+constexpr int32_t kVectorFrom = 4;
 
 inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
 {
@@ -493,13 +514,15 @@ inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, co
         CostRowPlain(pairs, from, to, e, out);
     }
 }
-inline void Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+// Rows 0 to to - 1 are offered slot m (OfferPlain); returns the first
+// least of their costs afterwards.
+inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
 {
     if (kHasAvx2 && to >= kVectorFrom) {
-        OfferAvx2(pairs, to, costs, m);
-    } else {
-        OfferPlain(pairs, 0, to, costs, m);
+        return OfferAvx2(pairs, to, costs, m);
     }
+    OfferPlain(pairs, 0, to, costs, m);
+    return FirstLeastPlain(pairs.cost, 0, to);
 }
 inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
 {
@@ -518,9 +541,10 @@ inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, co
 {
     CostRowPlain(pairs, from, to, e, out);
 }
-inline void Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
 {
     OfferPlain(pairs, 0, to, costs, m);
+    return FirstLeastPlain(pairs.cost, 0, to);
 }
 inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
 {
@@ -652,7 +676,7 @@ void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
     for (int32_t m = costed; m < n && costed > 0; ++m) {
         int64_t costs[ZK_DIRTYRECT_MAX + 1];
         CostRow(pairs, 0, costed, EdgesAt(pairs, m), costs);
-        Offer(pairs, costed, costs, m);
+        static_cast<void>(Offer(pairs, costed, costs, m));
     }
     for (uint64_t rows = pairs.stale; rows != 0; rows &= rows - 1) {
         Row(pairs, LowestBit(rows), n);
@@ -859,8 +883,7 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     Place(pairs, n, rect);
     int64_t costs[ZK_DIRTYRECT_MAX + 4];
     CostRow(pairs, 0, n, EdgesAt(pairs, n), costs);
-    Offer(pairs, n, costs, n);
-    const int32_t i = FirstLeast(pairs.cost, 0, n);
+    const int32_t i = Offer(pairs, n, costs, n);
     const int32_t j = static_cast<int32_t>(pairs.partner[i]);
     rects[i] = BoundingBox(rects[i], rects[j]);
     RemoveSlot(self, j, n);
