@@ -175,6 +175,12 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
     return InsertGeneral(array, iterator, object);
 }
 
+int(ZK_Array_Append)(ZK_Array *array, void *object)
+{
+    ZK_CHECK(array != NULL, -1);
+    return (ZK_Array_Insert)(array, array->count, object);
+}
+
 int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
 {
     ZK_CHECK(array != NULL, -1);

@@ -117,6 +117,29 @@ static inline int ZK_Array_Insert_Inline(ZK_Array *array, int iterator, void *ob
 #define ZK_Array_Insert(array, iterator, object) ZK_Array_Insert_Inline((array), (iterator), (object))
 
 /*
+ * Appends object after the last slot: ZK_Array_Insert at count, with the
+ * same growth, init_func run, results and messages (its refusals name
+ * ZK_Array_Insert, whose work it is); a null array is refused with
+ * "Failed 'array != NULL'.".  Returns 0 on success.
+ */
+int ZK_Array_Append(ZK_Array *array, void *object);
+
+/*
+ * The append into room with no init_func is taken inline, as the insert's;
+ * every other case goes to the function, which "(ZK_Array_Append)" names.
+ */
+static inline int ZK_Array_Append_Inline(ZK_Array *array, void *object)
+{
+    if (ZK_ARRAY_LIKELY(array && array->count < array->capacity && !array->init_func)) {
+        array->items[array->count] = object;
+        ++array->count;
+        return 0;
+    }
+    return (ZK_Array_Append)(array, object);
+}
+#define ZK_Array_Append(array, object) ZK_Array_Append_Inline((array), (object))
+
+/*
  * Removes the slots from begin up to, not including, end: free_func runs on
  * each, in ascending order, then the slots above move down.  The range is
  * clamped to the used slots first (end and begin to 0..count), so erasing 0
@@ -218,7 +241,9 @@ typedef int (*ZK_ArrayCompareFunc)(const void *a, const void *b);
  * null compare with "Failed 'compare != NULL'.".  Returns 0 on success; an
  * array of fewer than two objects calls compare not at all.  compare must
  * give a consistent order; if it does not, the objects still all stay in
- * the array, in an unspecified order.
+ * the array, in an unspecified order.  The sort only ever asks whether
+ * compare's result is negative ("does a go before b"), so a comparison that
+ * answers -1 for "before" and 0 otherwise orders the same as a full one.
  */
 int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare);
 

@@ -67,6 +67,18 @@ size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_li
 /* ZK_DirtyRect_AddRect: 矩形がNULLです。 */
 #define ZK_MSG_DIRTYRECT_ADD_NULL "ZK_DirtyRect_AddRect: \x8b\xe9\x8c\x60\x82\xaaNULL\x82\xc5\x82\xb7\x81\x42"
 
+/* ZK_Pool_Destroy: プールがレジストリに登録されています。 */
+#define ZK_MSG_POOL_DESTROY_REGISTERED \
+    "ZK_Pool_Destroy: \x83\x76\x81\x5b\x83\x8b\x82\xaa\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xc9\x93\x6f\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42"
+
+/* ZK_String_AppendFormat: 書式を展開できません。 */
+#define ZK_MSG_STRING_APPEND_FORMAT \
+    "ZK_String_AppendFormat: \x8f\x91\x8e\xae\x82\xf0\x93\x57\x8a\x4a\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+
+/* ZK_String_CreateFormat: 書式を展開できません。 */
+#define ZK_MSG_STRING_CREATE_FORMAT \
+    "ZK_String_CreateFormat: \x8f\x91\x8e\xae\x82\xf0\x93\x57\x8a\x4a\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1\x81\x42"
+
 /*
  * Refuses the call unless cond holds: stores "Failed '<cond>'." with the
  * condition exactly as written and returns failure_value.  Taking the

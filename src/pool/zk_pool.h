@@ -141,13 +141,22 @@ int ZK_Pool_Free(void *ptr);
  * for an object_size or chunk_size of 0
  * ("Failed 'object_size != 0 && chunk_size != 0'."), for a chunk_size of 1,
  * which leaves no room for an object ("Failed 'chunk_size != 1'."), and with
- * the out-of-memory message when the record cannot be had.  Pools are made
- * for the registry, which frees them at ZK_PoolRegistry_Uninstall.  A pool
- * made here directly has no destroy routine: its chunks (each linked from
- * the first word of the one before) and then its record go to free() by the
- * caller.
+ * the out-of-memory message when the record cannot be had.  The registry
+ * makes its pools here and frees them at ZK_PoolRegistry_Uninstall; a pool
+ * made here directly belongs to the caller, who gives it back with
+ * ZK_Pool_Destroy.
  */
 ZK_Pool *ZK_Pool_Create(size_t object_size, size_t chunk_size);
+
+/*
+ * Frees every chunk of a pool made with ZK_Pool_Create, then its record;
+ * every object from it becomes invalid, in use or not.  Null is ignored.  A
+ * pool that the installed registry still holds on its list is refused with
+ * "ZK_Pool_Destroy: プールがレジストリに登録されています。" ("the pool is
+ * registered in the registry") and left as it is: the registry frees its
+ * own pools at ZK_PoolRegistry_Uninstall.  Nothing else can fail.
+ */
+void ZK_Pool_Destroy(ZK_Pool *self);
 
 /*
  * Adds one chunk and puts its objects, slot 1 first, at the head of the free
