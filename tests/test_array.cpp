@@ -133,6 +133,40 @@ TEST_F(Array, ARefusedObjectIsNotStoredButTheGrowthStays)
     EXPECT_EQ(calls, std::vector<std::string>{"init x"}); // and no free for it
 }
 
+// ZK_Array_Append is an insert at count, whether the header's inline path
+// or the function takes it: with callbacks (never inline), and without
+// (inline while there is room, the function when it must grow).
+TEST(ArrayAppend, StoresAfterTheLastSlotByEitherRoute)
+{
+    int (*const routes[])(ZK_Array *, void *) = {[](ZK_Array *a, void *o) { return ZK_Array_Append(a, o); },
+                                                 ZK_Array_Append};
+    for (auto append : routes) {
+        for (bool with_callbacks : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << (append == routes[0] ? "macro" : "function") << (with_callbacks ? ", callbacks" : ""));
+            calls.clear();
+            refuse_next_init = false;
+            ZK_Array *array = with_callbacks ? ZK_Array_Create(InitFunc, FreeFunc) : ZK_Array_Create(nullptr, nullptr);
+            ASSERT_NE(array, nullptr);
+            for (void *object : {p, q, r, s, x}) { // the fifth grows 4 to 12
+                ASSERT_EQ(append(array, object), 0);
+            }
+            EXPECT_EQ(ContentsOf(array), "pqrsx");
+            EXPECT_EQ(array->capacity, 12);
+            if (with_callbacks) {
+                EXPECT_EQ(calls, (std::vector<std::string>{"init p", "init q", "init r", "init s", "init x"}));
+                refuse_next_init = true;
+                EXPECT_EQ(append(array, p), -1);
+                EXPECT_EQ(ZK_GetError(), kInitFailed) << "the insert's message: the work is the insert's";
+                EXPECT_EQ(ContentsOf(array), "pqrsx");
+            }
+            ZK_Array_Destroy(array);
+        }
+        EXPECT_EQ(append(nullptr, p), -1);
+        EXPECT_EQ(ZK_GetError(), sjis::Failed("array != NULL"));
+    }
+}
+
 TEST_F(Array, ANullObjectIsStoredWhenAccepted)
 {
     Fill({p});

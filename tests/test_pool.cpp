@@ -821,4 +821,52 @@ TEST_F(NoRegistryTest, UninstallGivesEveryChunkAndPoolBack)
     EXPECT_EQ(alloc_hook::Live(), 0);
 }
 
+// ZK_Pool_Destroy: a pool of the caller's own goes back whole; one the
+// installed registry holds is refused and stays usable.
+
+TEST_F(NoRegistryTest, DestroyFreesEveryChunkAndTheRecord)
+{
+    alloc_hook::Scope hook;
+    ZK_Pool *pool = ZK_Pool_Create(24, 4);
+    ASSERT_NE(pool, nullptr);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        ASSERT_EQ(ZK_Pool_Grow(pool), 0);
+    }
+    EXPECT_EQ(alloc_hook::Live(), 4); // the record, three chunks
+    ZK_SetError("untouched");
+    ZK_Pool_Destroy(pool);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+
+    ZK_Pool *bare = ZK_Pool_Create(8, 16); // no chunk yet
+    ASSERT_NE(bare, nullptr);
+    ZK_Pool_Destroy(bare);
+    ZK_Pool_Destroy(nullptr);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+}
+
+TEST_F(PoolTest, DestroyRefusesAPoolTheRegistryHoldsAndFreesOneItDoesNot)
+{
+    alloc_hook::Scope hook;
+    void *object = ZK_Pool_Alloc(16); // makes the registry's pool for 16
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(ZK_Pool_Alloc(32), nullptr); // and one for 32, now the head
+    ZK_Pool *held = zk_pool_registry->pools->next;
+    ASSERT_EQ(held->object_size, 16u);
+    const int live = alloc_hook::Live();
+
+    ZK_Pool_Destroy(held); // not the head: the whole list is searched
+    EXPECT_EQ(ZK_GetError(), sjis::FromUtf8("ZK_Pool_Destroy: プールがレジストリに登録されています。"));
+    EXPECT_EQ(alloc_hook::Live(), live);
+    EXPECT_EQ(ZK_Pool_Free(object), 0) << "the refused pool still serves";
+
+    // A pool of the caller's own, of a size the registry serves too.
+    ZK_Pool *own = ZK_Pool_Create(16, 8);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(ZK_Pool_Grow(own), 0);
+    ZK_Pool_Destroy(own);
+    EXPECT_EQ(alloc_hook::Live(), live);
+}
+
 } // namespace
