@@ -22,7 +22,7 @@ mkdir -p "$results"
 # falls on every contender alike, and the report takes their medians.
 pin=()
 command -v taskset >/dev/null && pin=(taskset -c "$(($(nproc) - 1))")
-for name in bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_error; do
+for name in bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_error bench_string bench_cxx; do
     echo "running $name" >&2
     "${pin[@]}" "build/bench/bench/$name" --benchmark_min_time=0.2 --benchmark_repetitions=9 \
         --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true \
