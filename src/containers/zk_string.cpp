@@ -306,15 +306,14 @@ ZK_String *ZK_String_CreateFormat(const char *format, ...)
     va_start(args, format);
     const FormatStatus status = Format(&text, local, format, args);
     va_end(args);
-    // The length is kept in an int, with one byte more in the buffer.
-    if (status == FormatStatus::kDone && text.length >= static_cast<size_t>(INT_MAX)) {
-        std::free(text.heap);
-        text.heap = nullptr;
-        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
-        return nullptr;
-    }
     if (status != FormatStatus::kDone) {
         ZK_SetError(status == FormatStatus::kRuntimeError ? ZK_MSG_STRING_CREATE_FORMAT : ZK_MSG_OUT_OF_MEMORY);
+        return nullptr;
+    }
+    // The length is kept in an int, and the buffer holds one byte more.
+    if (text.length >= static_cast<size_t>(INT_MAX)) {
+        std::free(text.heap);
+        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
         return nullptr;
     }
     // A long text's heap block becomes the string's buffer as it is; a
