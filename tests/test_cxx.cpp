@@ -172,6 +172,12 @@ TEST(CxxArray, SortTakesPlainFunctionsAndNestedSorts)
     }
     ASSERT_TRUE(array.sort(ByIdDescending));
     EXPECT_EQ(Ids(array), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    // A predicate with state of its own, called as a non-const object.
+    ASSERT_TRUE(array.sort([calls = 0](const Sprite &a, const Sprite &b) mutable {
+        ++calls;
+        return a.id < b.id;
+    }));
+    EXPECT_EQ(Ids(array), (std::vector<int>{0, 1, 2, 3, 4, 5}));
 
     Sprite inner_sprites[3] = {{2, 0}, {1, 1}, {0, 2}};
     zk::Array<Sprite> inner;
@@ -184,7 +190,7 @@ TEST(CxxArray, SortTakesPlainFunctionsAndNestedSorts)
         return a.key < b.key;
     }));
     EXPECT_GT(nested, 0);
-    EXPECT_EQ(Ids(array), (std::vector<int>{5, 3, 1, 2, 4, 0})) << "keys 0 1 1 2 3 3, ties in the order before";
+    EXPECT_EQ(Ids(array), (std::vector<int>{5, 1, 3, 2, 0, 4})) << "keys 0 1 1 2 3 3, ties in the order before";
     EXPECT_EQ(Ids(inner), (std::vector<int>{2, 1, 0}));
 }
 

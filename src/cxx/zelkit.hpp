@@ -86,9 +86,9 @@ protected:
 // each sort keeps the one before and puts it back, so a predicate may sort
 // other arrays.  The comparison is noexcept: a predicate that throws ends
 // the program instead of unwinding through the C sort.
-inline const void *&SortPredicate() noexcept
+inline void *&SortPredicate() noexcept
 {
-    static thread_local const void *predicate = nullptr;
+    static thread_local void *predicate = nullptr;
     return predicate;
 }
 
@@ -97,7 +97,8 @@ inline const void *&SortPredicate() noexcept
 template <class T, class Less>
 int CompareWith(const void *a, const void *b) noexcept
 {
-    const Less &less = *static_cast<const Less *>(SortPredicate());
+    // Not const: a predicate may keep state, as std::stable_sort allows.
+    Less &less = *static_cast<Less *>(SortPredicate());
     return less(*static_cast<const T *>(a), *static_cast<const T *>(b)) ? -1 : 0;
 }
 
@@ -190,8 +191,8 @@ public:
     template <class Less>
     bool sort(Less less) noexcept
     {
-        const void *&current = detail::SortPredicate();
-        const void *const outer = current;
+        void *&current = detail::SortPredicate();
+        void *const outer = current;
         current = &less;
         const int status = ZK_Array_Sort(record_, detail::CompareWith<T, Less>);
         current = outer;

@@ -28,6 +28,7 @@ int UseEverything()
     total += items[0]->key + (items.at(1) != nullptr ? 1 : 0) + items.find(&item) + items.size();
     total += items.sort(ByKey) ? 1 : 0;
     total += items.sort([](const Item &a, const Item &b) { return a.key > b.key; }) ? 1 : 0;
+    total += items.sort([n = 0](const Item &a, const Item &b) mutable { return ++n > 0 && a.key < b.key; }) ? 1 : 0;
     total += items.erase(0) && items.erase(0, 1) && items.clear() && items.empty() ? 1 : 0;
     zk::Array<Item> moved = std::move(items);
     moved = zk::Array<Item>::adopt(moved.release());
