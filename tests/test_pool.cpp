@@ -753,6 +753,27 @@ TEST_F(PoolTest, PooledStringTakesRecordAndCountCellFromThePools)
     ZK_String_Destroy(again);
 }
 
+// A pooled string grows like any other: each new buffer is a heap block of
+// its own, never a pool object, and the old one goes back to the heap.
+TEST_F(PoolTest, PooledStringGrowsOnTheHeap)
+{
+    alloc_hook::Scope hook;
+    ZK_String *s = ZK_String_CreateFormat("%s", "");
+    ASSERT_NE(s, nullptr);
+    const int pool_blocks = alloc_hook::Live(); // two pools' records and chunks
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(ZK_String_AppendFormat(s, "piece %02d;", i), 0);
+        for (ZK_Pool *pool = zk_pool_registry->pools; pool != nullptr; pool = pool->next) {
+            ASSERT_EQ(ZK_Pool_Contains(pool, s->data), 0);
+        }
+        ASSERT_EQ(alloc_hook::Live(), pool_blocks + 1) << "one text buffer at a time";
+    }
+    EXPECT_EQ(s->length, 50 * 9);
+    EXPECT_EQ(std::string(s->data, 9), "piece 00;");
+    ZK_String_Destroy(s);
+    EXPECT_EQ(alloc_hook::Live(), pool_blocks);
+}
+
 TEST_F(PoolTest, HeapStringDestroyedWhileARegistryIsInstalledGoesBackToTheHeap)
 {
     ZK_PoolRegistry_Uninstall();
