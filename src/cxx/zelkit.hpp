@@ -12,9 +12,11 @@
  * record and give it back in their destructor.  They move and do not copy;
  * a moved-from owner, one whose making failed (test it with `if (owner)`)
  * and one after release() are empty: get() is null and every operation on
- * it fails as the C routine does with a null record (the accessors give 0
- * or nothing).  get() lends the C record, release() hands it over: the
- * caller destroys it then.
+ * it does what the C routine does with a null record: it fails with that
+ * routine's message, or gives 0 or nothing where the routine accepts null.
+ * Only zk::Array's unchecked operator[] must not be used on it.  get()
+ * lends the C record, release() hands it over: the caller destroys it then.
+ * The owners belong to one thread at a time, as the records do.
  *
  * Cost.  The methods are inline and hold no state of their own, so a loop
  * over zk::Array<T> or a zk::DirtyRect compiles to the loop over the C
