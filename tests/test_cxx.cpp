@@ -5,6 +5,7 @@
 #include "zelkit.hpp"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -82,13 +83,13 @@ TEST(CxxArray, FailuresReturnFalseOrNullWithTheLibrarysMessage)
     zk::Array<Sprite> array;
     ASSERT_TRUE(array.push_back(&sprite));
     EXPECT_EQ(array.at(1), nullptr);
-    EXPECT_EQ(zk::last_error(), sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。"));
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Get: 配列要素を取得できません。"));
     EXPECT_FALSE(array.insert(3, &sprite));
-    EXPECT_EQ(zk::last_error(), sjis::FromUtf8("ZK_Array_Insert: 与えられたイテレータがおかしいです。"));
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Insert: 与えられたイテレータがおかしいです。"));
 
     zk::Array<Sprite> refusing([](void *) { return 1; }, nullptr);
     EXPECT_FALSE(refusing.push_back(&sprite));
-    EXPECT_EQ(zk::last_error(), sjis::FromUtf8("ZK_Array_Insert: オブジェクトの初期化に失敗しました。"));
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Insert: オブジェクトの初期化に失敗しました。"));
     EXPECT_EQ(refusing.size(), 0);
 }
 

@@ -5,6 +5,7 @@
 #include "zk_string.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -348,8 +349,8 @@ TEST(StringAppend, RefusesInOrderAndLeavesTheStringAsItWas)
         {string, nullptr, 1, sjis::Failed("data != NULL || length == 0")},
         {hollow, "x", 1, sjis::Failed("self->data != NULL || self->length == 0")},
         {hollow, nullptr, 1, sjis::Failed("data != NULL || length == 0")},
-        {string, "x", static_cast<size_t>(2147483647) - 3, sjis::kOutOfMemory},
-        {string, "x", static_cast<size_t>(-1), sjis::kOutOfMemory},
+        {string, "x", static_cast<size_t>(2147483647) - 3, msg::kOutOfMemory},
+        {string, "x", static_cast<size_t>(-1), msg::kOutOfMemory},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.message);
@@ -379,7 +380,7 @@ TEST(StringAppend, AFailedGrowthLeavesTheStringAsItWas)
     {
         alloc_hook::Scope hook(1, true);
         EXPECT_EQ(ZK_String_Append(string, "defg", 4), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(ZK_String_AppendFormat(string, "%d", 12345), -1);
         EXPECT_EQ(alloc_hook::Live(), 0);
     }
@@ -433,9 +434,9 @@ TEST(StringAppendFormat, AFormattingErrorFailsWithTheRoutinesMessage)
     {
         alloc_hook::Scope hook;
         EXPECT_EQ(ZK_String_AppendFormat(string, "x%lsy", L"\u00e9"), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::FromUtf8("ZK_String_AppendFormat: 書式を展開できません。"));
+        EXPECT_EQ(ZK_GetError(), msg::Text("ZK_String_AppendFormat: 書式を展開できません。"));
         EXPECT_EQ(ZK_String_CreateFormat("x%lsy", L"\u00e9"), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::FromUtf8("ZK_String_CreateFormat: 書式を展開できません。"));
+        EXPECT_EQ(ZK_GetError(), msg::Text("ZK_String_CreateFormat: 書式を展開できません。"));
         EXPECT_EQ(alloc_hook::Live(), 0);
     }
     EXPECT_TRUE(Snapshot(string) == before);
