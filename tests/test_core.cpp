@@ -60,6 +60,36 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
     EXPECT_STREQ(ZK_GetError(), "a\nb");
 }
 
+// The arguments are only read: a format with a %n conversion, in any of its
+// forms, is stored as its own text and writes through no argument.  A "%%n"
+// is a literal and formats as usual.
+TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
+{
+    int written = -7;
+    signed char small = -7;
+    long long wide = -7;
+    // The formats as data: the compiler's format check rejects some forms
+    // of %n outright, and the library must refuse them all the same.
+    const struct {
+        const char *format;
+        void *target;
+        const char *stored;
+    } cases[] = {
+        {"abc%n", &written, "abc%n"}, {"%hhn", &small, "%hhn"},   {"%s: %-08lln\n", &wide, "%s: %-08lln"},
+        {"%1$n", &written, "%1$n"},   {"%%%n", &written, "%%%n"}, {"%'I5zn", &wide, "%'I5zn"},
+    };
+    for (const auto &c : cases) {
+        ZK_SetError(c.format, c.target);
+        EXPECT_STREQ(ZK_GetError(), c.stored);
+    }
+    EXPECT_EQ(written, -7);
+    EXPECT_EQ(small, -7);
+    EXPECT_EQ(wide, -7);
+
+    ZK_SetError("%%n %s %5.2f%%", "x", 1.5);
+    EXPECT_STREQ(ZK_GetError(), "%n x  1.50%");
+}
+
 TEST(ClearError, EmptiesTheBufferUntilTheNextMessage)
 {
     ZK_SetError("Failed '%s'.", "self != NULL");

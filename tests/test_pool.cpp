@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -200,6 +201,27 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
     // Freed in ascending order, so they come back in descending order.
     for (size_t k = objects.size(); k-- > 0;) {
         ASSERT_EQ(ZK_Pool_Alloc(size), objects[k]) << "object " << k;
+    }
+}
+
+// The alignment the header promises: the largest power of two dividing the
+// slot, but no more than malloc gives a chunk's start, alignof(max_align_t).
+TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToMaxAlign)
+{
+    for (size_t size = 1; size <= 300; ++size) {
+        size_t slot = size;
+        while (slot % kPointer != 0) {
+            slot += size;
+        }
+        size_t promised = slot & ~(slot - 1);
+        if (promised > alignof(std::max_align_t)) {
+            promised = alignof(std::max_align_t);
+        }
+        for (int k = 0; k < 3; ++k) {
+            void *object = ZK_Pool_Alloc(size);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % promised, 0u) << size << "-byte object " << k;
+        }
     }
 }
 

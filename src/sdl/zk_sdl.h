@@ -14,8 +14,9 @@
  *
  * Every routine is static inline, compiled with the program against the SDL
  * headers it includes: the library's own code calls nothing of SDL but
- * SDL_Quit, so a program that never includes this header links no more of
- * SDL than that.  Failures are reported as everywhere in zelkit: a message
+ * SDL_Quit (from ZK_Quit, in an object of its own), so a program that never
+ * includes this header links no more of SDL than that, and one that never
+ * calls ZK_Quit links none of it.  Failures are reported as everywhere in zelkit: a message
  * in the last-error buffer (ZK_GetError) and the failure value.  A failure
  * of SDL itself stores "<routine>: <SDL_GetError()>" and leaves SDL's own
  * message in place.
@@ -30,6 +31,10 @@
  *     if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
  *         fprintf(stderr, "%s\n", ZK_GetError());
  *     }
+ *
+ * Threads: SDL's rules hold.  Call the routines that take a window on the
+ * thread that made it (for SDL's video, the main thread); the message of a
+ * failure goes to that thread's last error, SDL's and zelkit's alike.
  */
 #ifndef ZK_SDL_H
 #define ZK_SDL_H
