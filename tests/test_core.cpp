@@ -166,7 +166,15 @@ TEST(SetError, FormatsTheC99LengthModifiers)
     const ptrdiff_t difference = -5;
     const int char_sized = 0x1ff; // %hhd prints it as a signed char
     const intmax_t widest = INTMAX_MIN;
+    // clang's format check wants a char for %hhd; the int is the point here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
     ZK_SetError("%zu %td %hhd %jd", size, difference, char_sized, widest);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_STREQ(ZK_GetError(), "3000000000 -5 -1 -9223372036854775808");
 }
 

@@ -545,13 +545,22 @@ TEST(PoolContains, CoversEachChunkFromItsFirstToItsLastByte)
         ASSERT_NE(lone.pool, nullptr);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
-        for (unsigned char *chunk : {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))}) {
+        unsigned char *const chunks[] = {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))};
+        for (int k = 0; k < 2; ++k) {
+            unsigned char *chunk = chunks[k];
             unsigned char *end = chunk + chunk_size * slot;
+            // An allocator may place the two chunks end to end (ThreadSanitizer's
+            // does): a byte just outside one is then inside the other.
+            const auto other = reinterpret_cast<uintptr_t>(chunks[1 - k]);
+            auto in_other = [&](const void *ptr) {
+                const auto at = reinterpret_cast<uintptr_t>(ptr);
+                return at >= other && at - other < chunk_size * slot ? 1 : 0;
+            };
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, chunk), 1);
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, end - 1), 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), in_other(end));
             const void *before = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(chunk) - 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), in_other(before));
         }
     }
 }
