@@ -75,7 +75,7 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
         void *target;
         const char *stored;
     } cases[] = {
-        {"abc%n", &written, "abc%n"}, {"%hhn", &small, "%hhn"},   {"%s: %-08lln\n", &wide, "%s: %-08lln"},
+        {"abc%n", &written, "abc%n"}, {"%hhn", &small, "%hhn"},   {"x: %-08lln\n", &wide, "x: %-08lln"},
         {"%1$n", &written, "%1$n"},   {"%%%n", &written, "%%%n"}, {"%'I5zn", &wide, "%'I5zn"},
     };
     for (const auto &c : cases) {

@@ -205,8 +205,15 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
 }
 
 // The alignment the header promises: the largest power of two dividing the
-// slot, but no more than malloc gives a chunk's start, alignof(max_align_t).
-TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToMaxAlign)
+// slot, but no more than malloc gives a chunk's start: alignof(max_align_t),
+// except in 32-bit Windows programs, whose runtime's heap gives 8.
+#if defined(_WIN32) && !defined(_WIN64)
+constexpr size_t kMallocAlign = 8;
+#else
+constexpr size_t kMallocAlign = alignof(std::max_align_t);
+#endif
+
+TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToMallocs)
 {
     for (size_t size = 1; size <= 300; ++size) {
         size_t slot = size;
@@ -214,8 +221,8 @@ TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToMaxAlign)
             slot += size;
         }
         size_t promised = slot & ~(slot - 1);
-        if (promised > alignof(std::max_align_t)) {
-            promised = alignof(std::max_align_t);
+        if (promised > kMallocAlign) {
+            promised = kMallocAlign;
         }
         for (int k = 0; k < 3; ++k) {
             void *object = ZK_Pool_Alloc(size);

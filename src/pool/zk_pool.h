@@ -9,14 +9,15 @@
  *
  * Alignment: pointer-aligned is all that is promised, not max_align_t as
  * from malloc.  An object sits a whole number of slots past a malloc'd
- * chunk's start, and malloc aligns that start to alignof(max_align_t) (16
- * in the 64-bit builds, 8 or 16 in 32-bit ones), so an object is aligned
- * to the largest power of two dividing its slot or to alignof(max_align_t),
+ * chunk's start, and that start is only as aligned as malloc makes it
+ * (16 bytes with glibc, 32- and 64-bit, and with the Microsoft runtime in
+ * 64-bit programs; 8 in 32-bit Windows programs), so an object is aligned
+ * to the largest power of two dividing its slot or to malloc's alignment,
  * whichever is smaller: 16 for 16-byte objects, but 8 for 24-byte ones, 16
  * (not 32) for 32-byte ones, and 4 for 12-byte ones in a 32-bit build,
  * where a double or a 64-bit integer inside wants 8.  Remedy: ask for a
  * size that is a multiple of the alignment the object needs (up to
- * alignof(max_align_t)); its slot is then a multiple of it too.  Objects
+ * malloc's); its slot is then a multiple of it too.  Objects
  * that need more come from malloc or aligned_alloc.
  *
  * A free object's first word
