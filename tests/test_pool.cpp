@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -205,26 +206,24 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
 }
 
 // The alignment the header promises: the largest power of two dividing the
-// slot, but no more than malloc gives a chunk's start: alignof(max_align_t),
-// except in 32-bit Windows programs, whose runtime's heap gives 8.
-#if defined(_WIN32) && !defined(_WIN64)
-constexpr size_t kMallocAlign = 8;
-#else
-constexpr size_t kMallocAlign = alignof(std::max_align_t);
-#endif
-
-TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToMallocs)
+// slot, but no more than the chunk's start has from malloc.  That depends on
+// the allocator (16 from glibc, 8 from the 32-bit Windows runtime and from
+// valgrind's in a 32-bit program), never below 8 on the targets built here.
+TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToTheChunks)
 {
     for (size_t size = 1; size <= 300; ++size) {
         size_t slot = size;
         while (slot % kPointer != 0) {
             slot += size;
         }
-        size_t promised = slot & ~(slot - 1);
-        if (promised > kMallocAlign) {
-            promised = kMallocAlign;
-        }
-        for (int k = 0; k < 3; ++k) {
+        void *first = ZK_Pool_Alloc(size);
+        ASSERT_NE(first, nullptr);
+        const auto start = reinterpret_cast<uintptr_t>(FindPool(size)->chunks);
+        const size_t from_malloc = start & ~(start - 1);
+        EXPECT_GE(from_malloc, 8u);
+        const size_t promised = std::min(slot & ~(slot - 1), from_malloc);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % promised, 0u) << size << "-byte object";
+        for (int k = 0; k < 2; ++k) {
             void *object = ZK_Pool_Alloc(size);
             ASSERT_NE(object, nullptr);
             EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % promised, 0u) << size << "-byte object " << k;

@@ -11,7 +11,8 @@
  * from malloc.  An object sits a whole number of slots past a malloc'd
  * chunk's start, and that start is only as aligned as malloc makes it
  * (16 bytes with glibc, 32- and 64-bit, and with the Microsoft runtime in
- * 64-bit programs; 8 in 32-bit Windows programs), so an object is aligned
+ * 64-bit programs; 8 in 32-bit Windows programs and under valgrind in
+ * 32-bit ones), so an object is aligned
  * to the largest power of two dividing its slot or to malloc's alignment,
  * whichever is smaller: 16 for 16-byte objects, but 8 for 24-byte ones, 16
  * (not 32) for 32-byte ones, and 4 for 12-byte ones in a 32-bit build,
