@@ -43,6 +43,7 @@ memcheck_suites() {
         "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
 }
 
+step "build and test: tsan (ThreadSanitizer)"; bash scripts/tsan.sh
 step "zelkit-test and the suites under valgrind memcheck"
 bash scripts/memcheck.sh ./build/default/zelkit-test
 memcheck_suites build/default
