@@ -2,10 +2,11 @@
 """Runs a ctest preset, giving each failing test up to N tries in all, and
 says which tests needed more than one and why.
 
-usage: python3 scripts/ctest-tries.py --preset PRESET --build-dir DIR
+usage: python3 scripts/ctest-tries.py [--preset PRESET] --build-dir DIR
            [--tries N] [--regex REGEX] [--summary FILE] [-- CTEST_ARG...]
 
-The first try runs the preset's tests (those matching REGEX, when given);
+The first try runs the preset's tests, or without a preset those of DIR
+(those matching REGEX, when given);
 each later try runs again only the tests that failed the one before.  After
 every try that had failures, each failed test is named with the reason ctest
 recorded (its exit status, the signal or exception that ended it, a timeout,
@@ -22,6 +23,7 @@ LastTest.log do not.
 """
 
 import argparse
+import re
 import subprocess
 import sys
 import xml.etree.ElementTree as ET
@@ -78,6 +80,23 @@ def describe(status, values):
     return "ended by %s" % (code or "an unrecorded cause")
 
 
+# What the dashboard mode says of the dashboard this project does not have.
+DASHBOARD_NOISE = re.compile(r"^(Cannot find file: .*DartConfiguration\.tcl|   Site: |   Build name: |"
+                             r"Internal ctest changing into directory: |Create new tag: )")
+
+
+def run_ctest(command):
+    """Runs ctest, passing its output on as it comes, less the dashboard's
+    own lines; returns its exit status."""
+    with subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                          errors="replace") as process:
+        for line in process.stdout:
+            if not DASHBOARD_NOISE.match(line):
+                sys.stdout.write(line)
+                sys.stdout.flush()
+    return process.returncode
+
+
 def tail(output):
     lines = output.rstrip("\n").splitlines()[-TAIL_LINES:]
     if not lines:
@@ -87,7 +106,7 @@ def tail(output):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--preset", required=True)
+    parser.add_argument("--preset")
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--tries", type=int, default=3)
     parser.add_argument("--regex")
@@ -95,6 +114,7 @@ def main():
     parser.add_argument("ctest_args", nargs="*")
     args = parser.parse_args()
 
+    label = args.preset or args.build_dir
     report = []
     history = {}  # name -> the try it last failed on
     selection = args.regex
@@ -102,10 +122,11 @@ def main():
     for attempt in range(1, args.tries + 1):
         # The dashboard mode reads the working directory, not the preset's
         # build directory, unless told.
-        command = ["ctest", "--preset", args.preset, "--test-dir", args.build_dir, "-T", "Test", "--no-compress-output"]
+        command = ["ctest"] + (["--preset", args.preset] if args.preset else [])
+        command += ["--test-dir", args.build_dir, "-T", "Test", "--no-compress-output"]
         if selection:
             command += ["-R", selection]
-        status = subprocess.call(command + args.ctest_args)
+        status = run_ctest(command + args.ctest_args)
         results = read_results(args.build_dir)
         failed = sorted(name for name, (passed, _, _) in results.items() if not passed)
         if status != 0 and not failed:
@@ -117,16 +138,16 @@ def main():
         for name in failed:
             history[name] = attempt
             block.append("%s: %s failed try %d of %d: %s; the last lines of its output:"
-                         % (args.preset, name, attempt, args.tries, results[name][1]))
+                         % (label, name, attempt, args.tries, results[name][1]))
             block += tail(results[name][2])
         print("\n".join(block), flush=True)
         report += block
         selection = "^(" + "|".join(cmake_regex_escape(name) for name in failed) + ")$"
     for name, last in sorted(history.items()):
         if name in failed:
-            report.append("%s: %s failed all %d tries" % (args.preset, name, args.tries))
+            report.append("%s: %s failed all %d tries" % (label, name, args.tries))
         else:
-            report.append("%s: %s passed on try %d" % (args.preset, name, last + 1))
+            report.append("%s: %s passed on try %d" % (label, name, last + 1))
     if args.summary and report:
         with open(args.summary, "a") as summary:
             summary.write("\n".join(report) + "\n")
