@@ -109,6 +109,12 @@ build_dependency() {
 
 native=$(dpkg --print-architecture)
 
+# The dependencies (both SDLs, GoogleTest) are built unoptimised: they
+# serve the tests and trying a game under wine, and -O0 halves the
+# compiler's time on them, most of a cold run's cost.  NDEBUG stays, so
+# their assertions are those of a release.
+unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
+
 # SDL2: Debian's source package from the release the machine runs, the one
 # its libsdl2-dev comes from.
 sdl2_setup() {
@@ -128,14 +134,15 @@ sdl2_setup() {
         -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
         -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
         -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
-        "-DSDL_VENDOR_INFO=Debian $sdl2_version")
+        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl2_version")
 }
 
 # SDL3: the Debian source the Linux SDL3 build uses.  As small as SDL2's:
 # video with the offscreen and dummy drivers, window surfaces, events,
 # timers; no audio, renderer, GPU, camera, dialogs or sensors.  SDL 3.2
 # does not link without its joystick and HIDAPI subsystems, and its raw
-# input joystick driver needs XInput's, so those three stay.
+# input joystick driver needs XInput's, so those three stay, without the
+# HIDAPI joystick drivers.
 sdl3_setup() {
     sdl3_source=$(bash scripts/sdl3.sh source)
     sdl3_version=${sdl3_source##*/libsdl3_}
@@ -145,8 +152,8 @@ sdl3_setup() {
         -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
         -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF
         -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF
-        -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_XINPUT=ON
-        "-DSDL_VENDOR_INFO=Debian $sdl3_version")
+        -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_XINPUT=ON
+        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl3_version")
 }
 
 # sdl_dependency <target> <major>: prints the cached SDL build's prefix.
@@ -207,7 +214,7 @@ fi
 sdl2_setup
 sdl3_setup
 gtest_version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$native")
-gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
+gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${unoptimised[@]}")
 
 # Every test that needed another try, over the whole step; printed at its
 # end, whether it passes or not.
@@ -236,6 +243,7 @@ else
 fi
 boot=$!
 
+step_start=$EPOCHREALTIME
 # The dependencies of both targets are built side by side: much of each
 # build is CMake's configure step, which keeps one core busy.  Each
 # target's zelkit prefixes follow its SDL builds.
@@ -258,6 +266,10 @@ for pid in "$boot" "${pids[@]}"; do
     wait "$pid" || failed=1
 done
 [[ $failed -eq 0 ]]
+seconds() {
+    awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.0f s", end - start }'
+}
+echo "dependencies and prefixes ready: $(seconds "$step_start")"
 
 # What differs between the SDLs, the tests run against SDL3 too, and the
 # programs they need.
@@ -277,10 +289,14 @@ for target in "${targets[@]}"; do
             test_args=(--regex "$sdl3_tests")
         fi
         printf '\n== %s: build and test under wine\n' "$preset"
+        preset_start=$EPOCHREALTIME
         cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
             "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
         cmake --build --preset "$preset" -j "$jobs" "${build_args[@]}"
+        built=$(seconds "$preset_start")
+        tests_start=$EPOCHREALTIME
         python3 scripts/ctest-tries.py --preset "$preset" --build-dir "build/$preset" --tries 3 \
             --summary "$retries" "${test_args[@]}" -- -j "$jobs"
+        echo "$preset: configured and built in $built, tested in $(seconds "$tests_start")"
     done
 done
