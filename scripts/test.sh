@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every test: the default build, the sanitizer build, the program under
+# Runs every test: the default build, the sanitizer build, the default build
+# again with the messages in UTF-8 and in English, the program under
 # valgrind, the 32-bit build, all of these again against SDL3, the portable
 # paths, the Windows builds under wine, the fuzzers, the static analysis,
 # then every benchmark once (they must build and run; their times are not
@@ -24,6 +25,9 @@ for preset in default sanitizers; do
     cmake --build --preset "$preset" -j "$jobs"
     ctest --preset "$preset" -j "$jobs"
 done
+
+step "build and test: the default preset with the messages in UTF-8 and in English"
+ZELKIT_JOBS=$jobs bash scripts/test-messages.sh "${werror[@]}"
 
 # The suites that run in one process, under memcheck too: the faults they
 # provoke (callbacks into their own array, interior pool frees, lost
