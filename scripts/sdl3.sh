@@ -12,8 +12,10 @@
 # whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
 # the offscreen and dummy video drivers and leaves out every subsystem and
 # driver that needs another library.  "source" prints the unpacked Debian
-# source tree alone, the one every SDL3 build of zelkit's (the Windows ones
-# of scripts/windows.sh too) is made from.  Builds are cached under
+# source tree alone, which the Windows builds of scripts/windows.sh are made
+# from too; it installs nothing (it needs dpkg-dev and
+# debian-archive-keyring, which scripts/deps.sh sdl3 and windows install).
+# Builds are cached under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
@@ -135,7 +137,6 @@ case "${1:-}" in
         sdl3_prefix "$2"
         ;;
     source)
-        bash scripts/deps.sh sdl3 >&2
         sdl3_source
         ;;
     test)
