@@ -43,6 +43,7 @@ memcheck_suites() {
         "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
 }
 
+step "build and test: tsan (ThreadSanitizer)"; bash scripts/tsan.sh
 step "zelkit-test and the suites under valgrind memcheck"
 bash scripts/memcheck.sh ./build/default/zelkit-test
 memcheck_suites build/default
@@ -51,6 +52,7 @@ memcheck_suites build/default
 # preset themselves (headless here, under SDL's offscreen driver).
 step "the SDL example through scripts/example.sh, headless"
 SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
+SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software bash scripts/example.sh --renderer --frames 240 --check
 SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
 python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 

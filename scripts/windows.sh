@@ -138,8 +138,10 @@ sdl2_setup() {
 }
 
 # SDL3: the Debian source the Linux SDL3 build uses.  As small as SDL2's:
-# video with the offscreen and dummy drivers, window surfaces, events,
-# timers; no audio, renderer, GPU, camera, dialogs or sensors.  SDL 3.2
+# video with the offscreen and dummy drivers, window surfaces and the
+# software renderer (what the texture glue and the example's renderer mode
+# run on), events, timers; no audio, GPU or Direct3D, camera, dialogs or
+# sensors.  SDL 3.2
 # does not link without its joystick and HIDAPI subsystems, and its raw
 # input joystick driver needs XInput's, so those three stay, without the
 # HIDAPI joystick drivers.
@@ -149,7 +151,7 @@ sdl3_setup() {
     sdl3_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
         -DSDL_INSTALL_DOCS=OFF -DSDL_CCACHE=OFF
         -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-        -DSDL_AUDIO=OFF -DSDL_RENDER=OFF -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
+        -DSDL_AUDIO=OFF -DSDL_RENDER=ON -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
         -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF
         -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF
         -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_XINPUT=ON
