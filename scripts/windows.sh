@@ -276,7 +276,7 @@ echo "dependencies and prefixes ready: $(seconds "$step_start")"
 # What differs between the SDLs, the tests run against SDL3 too, and the
 # programs they need.
 sdl3_tests='^(zelkit_sdl_test|zelkit_program_test|example\..*|headers\..*|install\..*|subproject\..*|prefix\..*)$'
-sdl3_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites)
+sdl3_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud)
 
 for target in "${targets[@]}"; do
     gtest_prefix=$(<"build/googletest-$target.prefix")
