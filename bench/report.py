@@ -307,6 +307,49 @@ def error_tables(runs):
         ["message", "ZK_SetError", "SDL_SetError", "snprintf", "÷ SDL", "÷ snprintf"], rows)]
 
 
+STRING_WORKLOADS = (
+    ("append", "one string built from n pieces of 8 to 32 bytes (made, n appends, destroyed); time per append",
+     ("zelkit", "g_string_append", "g_string_append_len", "std::string")),
+    ("format", 'one string built from n "%d " appends (made, n appends, destroyed); time per append',
+     ("zelkit", "g_string_append_printf", "std::string")),
+)
+
+
+def string_tables(runs):
+    out = []
+    for workload, title, impls in STRING_WORKLOADS:
+        rows = []
+        for n in (16, 1000, 100000):
+            t = {i: op_ns(runs, f"string/{workload}/n:{n}/{i}") for i in impls}
+            if t["zelkit"] is None:
+                continue
+            rows.append([f"{n:,}".replace(",", " ")] + [ns(t[i]) for i in impls] +
+                        [ratio(t["zelkit"], t[i]) for i in impls[1:]])
+        out += section(f"String, {title}:", ["n"] + list(impls) + [f"÷ {i}" for i in impls[1:]], rows)
+    return out
+
+
+CXX_PAIRS = (
+    ("array range-for", (16, 1000, 100000), "zk::Array range-for", ("C record loop", "C ZK_Array_Get calls")),
+    ("dirty add", (64,), "zk::DirtyRect::add", ("C ZK_DirtyRect_AddRect",)),
+    ("dirty range-for", (8,), "zk::DirtyRect range-for", ("C ZK_DirtyRect_GetRect calls",)),
+)
+
+
+def cxx_tables(runs):
+    rows = []
+    for workload, sizes, face, others in CXX_PAIRS:
+        for n in sizes:
+            t = op_ns(runs, f"cxx/{workload}/n:{n}/{face}")
+            if t is None:
+                continue
+            for other in others:
+                c = op_ns(runs, f"cxx/{workload}/n:{n}/{other}")
+                rows.append([workload, n, face, ns(t), other, ns(c), ratio(t, c)])
+    return section("The C++ face against the C calls it wraps, time per element or per rectangle added:",
+                   ["workload", "n", "zelkit.hpp", "time", "C", "time", "÷ C"], rows)
+
+
 def more_array_tables(runs):
     """The array workloads the tables above do not name ("array/<workload>/
     n:<n>/<implementation>"), one table each: time per operation by n and
@@ -403,7 +446,7 @@ def main():
 
     runs = load(args.results_dir)
     sections = array_tables(runs) + more_array_tables(runs) + pool_tables(runs) + dirty_tables(runs)
-    sections += frame_tables(runs) + error_tables(runs) + other_tables(runs)
+    sections += frame_tables(runs) + error_tables(runs) + string_tables(runs) + cxx_tables(runs) + other_tables(runs)
     if args.program:
         sections += process(args.program)
     if args.charts:

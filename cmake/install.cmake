@@ -1,12 +1,13 @@
 # What `cmake --install` puts under the prefix: the public headers in
 # include/zelkit/, the static library, a CMake package for
-# find_package(zelkit CONFIG) that defines zelkit::zelkit, and zelkit.pc for
-# pkg-config.  The test harness and the programs stay in the build tree.
+# find_package(zelkit CONFIG) that defines zelkit::zelkit and zelkit::main,
+# and zelkit.pc for pkg-config.  The test harness and the programs stay in
+# the build tree.
 include(CMakePackageConfigHelpers)
 
 set(ZELKIT_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/zelkit)
 
-install(TARGETS zelkit EXPORT zelkitTargets
+install(TARGETS zelkit zelkit_main EXPORT zelkitTargets
     ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
 install(FILES ${ZELKIT_PUBLIC_HEADERS} ${CMAKE_CURRENT_BINARY_DIR}/include/zelkit/zk_config.h
     DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/zelkit)

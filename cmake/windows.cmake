@@ -1,7 +1,7 @@
 # Windows builds made on another system run their programs under wine.
 # Unless the configuration names an emulator of its own, every program and
 # test goes through <build>/wine-run, which finds the DLLs the programs load
-# (the compiler's C++ runtime and threads, SDL) on WINEPATH: the test
+# (the compiler's C++ runtime and threads, SDL's DLL) on WINEPATH: the test
 # programs keep libstdc++ a DLL, because their link-time malloc wrappers
 # would otherwise catch the C++ runtime's own allocations too.
 if(NOT CMAKE_CROSSCOMPILING OR CMAKE_CROSSCOMPILING_EMULATOR)
@@ -22,7 +22,12 @@ foreach(dll libstdc++-6.dll libwinpthread-1.dll)
         list(APPEND zelkit_dll_dirs "${dir}")
     endif()
 endforeach()
-get_target_property(zelkit_sdl_dll ${ZELKIT_SDL_TARGET} LOCATION)
+# SDL 3's SDL3::SDL3 stands for SDL3::SDL3-shared, the target with the DLL.
+set(zelkit_sdl_dll_target ${ZELKIT_SDL_TARGET})
+if(TARGET SDL3::SDL3-shared)
+    set(zelkit_sdl_dll_target SDL3::SDL3-shared)
+endif()
+get_target_property(zelkit_sdl_dll ${zelkit_sdl_dll_target} LOCATION)
 get_filename_component(dir "${zelkit_sdl_dll}" DIRECTORY)
 list(APPEND zelkit_dll_dirs "${dir}")
 list(REMOVE_DUPLICATES zelkit_dll_dirs)

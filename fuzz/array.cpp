@@ -20,7 +20,7 @@
 // bits pick the operation and whose top bit sends an insert or erase through
 // the function's address instead of the macro, and its fields:
 //   0  insert: index, object (32-bit), init byte, nested byte
-//   1  append: object (32-bit), init byte, nested byte
+//   1  append (ZK_Array_Append): object (32-bit), init byte, nested byte
 //   2  erase: begin index, end index, nested byte
 //   3  clear (erase 0 to count): nested byte
 //   4  get: index
@@ -99,7 +99,13 @@ int EraseByMacro(ZK_Array *array, int begin, int end)
     return ZK_Array_Erase(array, begin, end);
 }
 
+int AppendByMacro(ZK_Array *array, void *object)
+{
+    return ZK_Array_Append(array, object);
+}
+
 int (*const kInsert[2])(ZK_Array *, int, void *) = {InsertByMacro, ZK_Array_Insert};
+int (*const kAppend[2])(ZK_Array *, void *) = {AppendByMacro, ZK_Array_Append};
 int (*const kErase[2])(ZK_Array *, int, int) = {EraseByMacro, ZK_Array_Erase};
 
 // What a callback does to its own array on each call.
@@ -228,6 +234,10 @@ struct Model {
             return -1;
         }
         void *&slot = items[static_cast<size_t>(index)];
+        // The object already there: nothing runs and nothing changes.
+        if (slot == object) {
+            return 0;
+        }
         if (Changes(nested) && (has_init || has_free)) {
             message = Msg().busy;
         }
@@ -449,7 +459,7 @@ void NullArrayCall(unsigned which, Model &model)
 {
     switch (which) {
     case 0:
-        FUZZ_CHECK(ZK_Array_Insert(nullptr, 0, nullptr) == -1);
+        FUZZ_CHECK(ZK_Array_Insert(nullptr, 0, nullptr) == -1 && ZK_Array_Append(nullptr, nullptr) == -1);
         model.message = Msg().null_array;
         break;
     case 1:
@@ -520,7 +530,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             void *object = ReadObject(in);
             ReadInit(in);
             g_nested = in.U8();
-            const int result = kInsert[route](array, iterator, object);
+            const int result = (op & 7) == 0 ? kInsert[route](array, iterator, object) : kAppend[route](array, object);
             FUZZ_CHECK(model.Insert(iterator, object, g_init_result, g_nested & 15) == result);
             touched = iterator;
             break;

@@ -322,3 +322,39 @@ write("harness", {
     "add_then_erase_self": bytes([1]) + script(arg(ADD, 1), FAIL, arg(ERASE, 0), FAIL) + script(FAIL),
     "erase_the_next": bytes([2]) + script(arg(ERASE, 1), PASS) + script(FAIL) + script(FAIL),
 })
+
+
+# ---- string: flags byte, then ops ------------------------------------------
+
+def text(b):
+    return bytes([len(b)]) + b
+
+
+def s_append(b):
+    return bytes([0]) + text(b)
+
+
+def s_own(offset, length):
+    return bytes([1, offset, length])
+
+
+def s_format(kind, fields=b"", create=False):
+    return bytes([4 if create else 2, kind]) + fields
+
+
+S_CSTR = bytes([3])
+S_NULL_DATA = bytes([5, 3])
+S_NULL_FORMAT = bytes([5 | 8])
+
+write("string", {
+    "pieces_grow": bytes([0]) + b"".join(s_append(bytes([97 + i % 26]) * (8 + i % 25)) for i in range(40)) + S_CSTR,
+    "from_text_then_own": bytes([2]) + text(b"abc") + s_own(0, 3) + s_own(1, 5) + s_own(0, 255) + S_CSTR,
+    "zero_bytes": bytes([0]) + s_append(b"a\0b") + s_format(3, bytes([0, 65])) + S_CSTR,
+    "formats": bytes([0]) + s_format(0, struct.pack("<i", -42)) + s_format(1, text(b"hud")) +
+    s_format(5, struct.pack("<I", 0xbeef)) + s_format(2, bytes([1, 255])),
+    "long_format": bytes([0]) + s_append(b"x") + s_format(4, struct.pack("<Hi", 1500, 7)) + s_format(2, bytes([0, 255])),
+    "create_format": bytes([0]) + s_format(0, struct.pack("<i", 7), create=True) +
+    s_format(1, text(b""), create=True) + s_format(4, struct.pack("<Hi", 900, 1), create=True),
+    "refusals": bytes([2]) + text(b"keep") + S_NULL_DATA + S_NULL_FORMAT + s_append(b""),
+    "pooled": bytes([1]) + s_append(b"pooled record, heap text") + s_own(0, 6) + s_format(0, struct.pack("<i", 1)),
+})

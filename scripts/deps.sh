@@ -9,7 +9,8 @@
 # Debian source and build it for both architectures; "windows" what the
 # Windows cross builds and their runs under wine need (mingw-w64 in its
 # posix thread model, wine for 32- and 64-bit programs, dpkg-dev to unpack
-# SDL2's Debian source package; wine32 is the i386 half); "test" adds
+# SDL's Debian source packages, python3 for the runner that retries tests
+# and reports why; wine32 is the i386 half); "test" adds
 # everything the test command uses, "bench", "i386", "sdl3" and "windows"
 # included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
@@ -26,7 +27,7 @@ check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
 # other suite's Release file.
 sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
 windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
-    dpkg-dev debian-archive-keyring)
+    dpkg-dev debian-archive-keyring python3)
 test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}"
     "${sdl3_packages[@]}" "${windows_packages[@]}")
 

@@ -3,6 +3,7 @@
 # command's steps run against it.
 #
 # usage: scripts/sdl3.sh prefix x86_64|i386
+#        scripts/sdl3.sh source
 #        scripts/sdl3.sh test
 #
 # "prefix" prints the install prefix of a minimal SDL3 for the architecture
@@ -11,7 +12,11 @@
 # whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
 # the offscreen and dummy video drivers and the software renderer (what the
 # texture glue and the example's renderer mode run on) and leaves out every
-# subsystem and driver that needs another library.  Builds are cached under
+# subsystem and driver that needs another library.  "source" prints the
+# unpacked Debian source tree alone, which the Windows builds of
+# scripts/windows.sh are made from too; it installs nothing (it needs
+# dpkg-dev and debian-archive-keyring, which scripts/deps.sh sdl3 and
+# windows install).  Builds are cached under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
@@ -43,6 +48,19 @@ sdl_options=(
     -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
 )
 
+# Prints the unpacked source tree of the SDL3 release the suite serves;
+# fails when it is not of the wanted series.
+sdl3_source() {
+    local source version
+    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$cache/debian")
+    version=${source##*/libsdl3_}
+    if [[ "$version" != "$wanted_series"* ]]; then
+        echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
+        return 1
+    fi
+    echo "$source"
+}
+
 # Prints the prefix of the SDL3 build for $1, building it when missing.
 sdl3_prefix() {
     local arch=$1 arch_options=()
@@ -53,12 +71,8 @@ sdl3_prefix() {
         *) echo "$0: unknown architecture $arch (x86_64 or i386)" >&2; return 2 ;;
     esac
     local source version
-    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$cache/debian")
+    source=$(sdl3_source)
     version=${source##*/libsdl3_}
-    if [[ "$version" != "$wanted_series"* ]]; then
-        echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
-        return 1
-    fi
     local key
     key=$(printf '%s\n' "${sdl_options[@]}" "${arch_options[@]}" | sha256sum | cut -c 1-12)
     local prefix=$cache/sdl3/$version-$arch-$key
@@ -123,13 +137,16 @@ case "${1:-}" in
         mkdir -p "$cache/sdl3"
         sdl3_prefix "$2"
         ;;
+    source)
+        sdl3_source
+        ;;
     test)
         bash scripts/deps.sh test
         mkdir -p "$cache/sdl3"
         run_tests
         ;;
     *)
-        echo "usage: $0 prefix x86_64|i386 | $0 test" >&2
+        echo "usage: $0 prefix x86_64|i386 | $0 source | $0 test" >&2
         exit 2
         ;;
 esac

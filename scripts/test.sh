@@ -43,6 +43,7 @@ memcheck_suites() {
         "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
 }
 
+step "build and test: tsan (ThreadSanitizer)"; bash scripts/tsan.sh
 step "zelkit-test and the suites under valgrind memcheck"
 bash scripts/memcheck.sh ./build/default/zelkit-test
 memcheck_suites build/default
@@ -77,7 +78,7 @@ bash scripts/windows.sh
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to
 # build/fuzz/artifacts/); a crash or a failed check fails the step.
 fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
-fuzzers=(dirty_rect array pool set_error harness)
+fuzzers=(dirty_rect array pool set_error harness string)
 # The dirty list's work per input grows with its length (a forced merge
 # searches every pair of the list), and libFuzzer lets lengths grow to a few
 # kilobytes over a run; 512 bytes is some fifty additions, past a full list

@@ -1,25 +1,77 @@
 #!/usr/bin/env bash
-# The Windows step of the test command: builds zelkit, its program, its
-# suites and the example for 32- and 64-bit Windows with Debian's mingw-w64,
-# and runs them all under wine.
-# usage: scripts/windows.sh [i686|x86_64]...   (both when none is named)
+# zelkit for Windows, cross-built on Linux with Debian's mingw-w64: the test
+# command's Windows step, and an install prefix for a program of one's own.
+#
+# usage: scripts/windows.sh [i686|x86_64]...
+#        scripts/windows.sh prefix i686|x86_64 [--sdl3]
+#
+# With no arguments, or targets only (both when none is named), it builds
+# and tests 32- and 64-bit Windows under wine:
+#   - against SDL2, the windows-<target> preset: every test;
+#   - against SDL3, the windows-<target>-sdl3 preset: what differs between
+#     the SDLs, that is the SDL glue's suite, the program (its ZK_Quit is
+#     the library's one SDL call), the example, the headers under strict
+#     flags, and the install, subproject and prefix consumers.  The suites
+#     of the containers, pools, geometry and harness call no SDL routine and
+#     run against SDL2 alone;
+#   - in both presets, a game (tests/prefix/game) built against the prefix
+#     "prefix" makes, with the commands docs/windows.md gives.
+# Each test may be tried three times (scripts/ctest-tries.py): wine itself
+# now and then fails to start a program, or dies as one exits, when many
+# start or end at once under load.  Every test that needed another try is
+# named at once with the reason (exit status, signal, the end of its
+# output), and again in a summary at the end of the step, so a fault that
+# comes and goes cannot pass for wine's.
+#
+# "prefix" prints an install prefix, build/windows-prefix/<target>-sdl<N>,
+# that holds SDL (2, or 3 with --sdl3) and zelkit built for the target, and
+# in bin/ the DLLs a program needs: SDL's and the compiler's C++ runtime's.
+# zelkit is built beside it, in <prefix>.build, from this tree: a later call
+# rebuilds what changed since.  Everything else goes to standard error.
 #
 # SDL2 is built from Debian's source package of the release the machine runs
-# (the Linux build's libsdl2-dev), GoogleTest from the sources libgtest-dev
-# ships; both are installed under ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one
-# directory per version, target and options, so a second run only builds
-# zelkit.  wine runs headless in a prefix of its own (build/wine), started
-# once for the step and stopped at its end.
+# (the Linux build's libsdl2-dev), SDL3 from the Debian source the Linux
+# SDL3 is built from (scripts/sdl3.sh source), GoogleTest from the sources
+# libgtest-dev ships; each is installed under
+# ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per version, target and
+# options, so a second run only builds zelkit.  wine runs headless in a
+# prefix of its own (build/wine), started once for the step and stopped at
+# its end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh windows
 
-targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(i686 x86_64)
+usage() {
+    echo "usage: $0 [i686|x86_64]... | $0 prefix i686|x86_64 [--sdl3]" >&2
+    exit 2
+}
+check_target() {
+    [[ "$1" == i686 || "$1" == x86_64 ]] || usage
+}
+
+mode="test"
+sdl_major=2
+if [[ "${1:-}" == prefix ]]; then
+    mode="prefix"
+    [[ $# -ge 2 && $# -le 3 ]] || usage
+    targets=("$2")
+    if [[ $# -eq 3 ]]; then
+        [[ "$3" == --sdl3 ]] || usage
+        sdl_major=3
+    fi
+else
+    targets=("$@")
+    [[ ${#targets[@]} -gt 0 ]] || targets=(i686 x86_64)
+fi
+for target in "${targets[@]}"; do
+    check_target "$target"
+done
+
+bash scripts/deps.sh windows >&2
 jobs=${ZELKIT_JOBS:-$(nproc)}
 cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
 werror=()
 [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+mkdir -p build
 
 # A short digest of everything that shapes a dependency's build.
 digest() {
@@ -55,28 +107,126 @@ build_dependency() {
     echo "$prefix"
 }
 
+native=$(dpkg --print-architecture)
+
+# The dependencies (both SDLs, GoogleTest) are built unoptimised: they
+# serve the tests and trying a game under wine, and -O0 halves the
+# compiler's time on them, most of a cold run's cost.  NDEBUG stays, so
+# their assertions are those of a release.
+unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
+
 # SDL2: Debian's source package from the release the machine runs, the one
 # its libsdl2-dev comes from.
-native=$(dpkg --print-architecture)
-release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-sdl_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
-sdl_version=${sdl_source##*/libsdl2_}
-installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
-if [[ "$sdl_version" != "$installed" ]]; then
-    echo "note: $release's libsdl2 source is $sdl_version, the installed libsdl2-dev $installed" >&2
-fi
-# Enough of SDL for zelkit and the example: video with the offscreen driver
-# and the software renderer, events, timers; no audio, input devices or GPU
-# back ends.
-sdl_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_CCACHE=OFF
-    -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
-    -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
-    -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
-    "-DSDL_VENDOR_INFO=Debian $sdl_version")
+sdl2_setup() {
+    local release installed
+    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
+    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
+    sdl2_version=${sdl2_source##*/libsdl2_}
+    installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
+    if [[ "$sdl2_version" != "$installed" ]]; then
+        echo "note: $release's libsdl2 source is $sdl2_version, the installed libsdl2-dev $installed" >&2
+    fi
+    # Enough of SDL for zelkit and the example: video with the offscreen
+    # driver and the software renderer, events, timers; no audio, input
+    # devices or GPU back ends.
+    sdl2_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL_CCACHE=OFF
+        -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+        -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
+        -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+        -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
+        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl2_version")
+}
 
+# SDL3: the Debian source the Linux SDL3 build uses.  As small as SDL2's:
+# video with the offscreen and dummy drivers, window surfaces and the
+# software renderer (what the texture glue and the example's renderer mode
+# run on), events, timers; no audio, GPU or Direct3D, camera, dialogs or
+# sensors.  SDL 3.2
+# does not link without its joystick and HIDAPI subsystems, and its raw
+# input joystick driver needs XInput's, so those three stay, without the
+# HIDAPI joystick drivers.
+sdl3_setup() {
+    sdl3_source=$(bash scripts/sdl3.sh source)
+    sdl3_version=${sdl3_source##*/libsdl3_}
+    sdl3_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
+        -DSDL_INSTALL_DOCS=OFF -DSDL_CCACHE=OFF
+        -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+        -DSDL_AUDIO=OFF -DSDL_RENDER=ON -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
+        -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF
+        -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF
+        -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_XINPUT=ON
+        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl3_version")
+}
+
+# sdl_dependency <target> <major>: prints the cached SDL build's prefix.
+sdl_dependency() {
+    if [[ $2 == 3 ]]; then
+        build_dependency "sdl3-$sdl3_version" "$sdl3_source" "$1" "${sdl3_options[@]}"
+    else
+        build_dependency "sdl2-$sdl2_version" "$sdl2_source" "$1" "${sdl2_options[@]}"
+    fi
+}
+
+# zelkit_prefix <target> <major> <SDL build>: makes or brings up to date the
+# install prefix of SDL and zelkit for the target, and prints it.  SDL's
+# build is copied in, with the paths in its text files (.pc, sdl2-config)
+# turned from the cache's to the prefix's, and beside it the compiler's
+# runtime DLLs; zelkit is then built against that copy and installed over
+# it.  A prefix made from another SDL build is made again.
+zelkit_prefix() {
+    local target=$1 major=$2 sdl=$3
+    local prefix=$PWD/build/windows-prefix/$target-sdl$major
+    local toolchain=$PWD/cmake/toolchain-$target-w64-mingw32.cmake
+    local build=$prefix.build origin=$prefix/share/zelkit/sdl-build
+    mkdir -p build/windows-prefix
+    local lock
+    exec {lock}>"$prefix.lock"
+    flock "$lock"
+    if [[ "$(cat "$origin" 2>/dev/null)" != "$sdl" ]]; then
+        rm -rf "$prefix"
+        mkdir -p "$prefix/share/zelkit"
+        cp -a "$sdl/." "$prefix/"
+        grep -rlIF "$sdl" "$prefix" | xargs -r sed -i "s|$sdl|$prefix|g"
+        local dll path
+        for dll in libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+            path=$("$target-w64-mingw32-g++-posix" -print-file-name="$dll")
+            [[ "$path" == /* && -f "$path" ]] && cp "$path" "$prefix/bin/"
+        done
+        echo "$sdl" >"$origin"
+    fi
+    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${werror[@]}" \
+        -DCMAKE_BUILD_TYPE=Release -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON \
+        -DZELKIT_SDL_VERSION="$major" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&
+        cmake --build "$build" -j "$jobs" && cmake --install "$build" --prefix "$prefix"; } >"$build.log" 2>&1; then
+        echo "$0: building zelkit for $prefix failed; the end of $build.log:" >&2
+        tail -n 40 "$build.log" >&2
+        return 1
+    fi
+    exec {lock}>&-
+    echo "$prefix"
+}
+
+if [[ $mode == prefix ]]; then
+    if [[ $sdl_major == 3 ]]; then sdl3_setup; else sdl2_setup; fi
+    sdl=$(sdl_dependency "${targets[0]}" "$sdl_major")
+    zelkit_prefix "${targets[0]}" "$sdl_major" "$sdl"
+    exit 0
+fi
+
+sdl2_setup
+sdl3_setup
 gtest_version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$native")
-gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
+gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${unoptimised[@]}")
+
+# Every test that needed another try, over the whole step; printed at its
+# end, whether it passes or not.
+retries=$PWD/build/windows-retries.txt
+: >"$retries"
+finish() {
+    wineserver -k 2>/dev/null || true
+    printf '\n== Windows: tests that needed more than one try\n'
+    if [[ -s "$retries" ]]; then cat "$retries"; else echo "none"; fi
+}
 
 # One prefix serves both targets (a 64-bit prefix runs 32-bit programs too)
 # and one server the whole step: started here, persistent, with wine's
@@ -84,7 +234,7 @@ gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON)
 # would keep it open, and ctest waiting), and stopped when the step ends.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
-trap 'wineserver -k 2>/dev/null || true' EXIT
+trap finish EXIT
 wineserver -p </dev/null >/dev/null 2>&1 || true
 # The prefix is made, or wine's processes started, while the dependencies
 # build.
@@ -95,13 +245,20 @@ else
 fi
 boot=$!
 
+step_start=$EPOCHREALTIME
 # The dependencies of both targets are built side by side: much of each
-# build is CMake's configure step, which keeps one core busy.
-mkdir -p build
+# build is CMake's configure step, which keeps one core busy.  Each
+# target's zelkit prefixes follow its SDL builds.
 pids=()
 for target in "${targets[@]}"; do
-    build_dependency "sdl2-$sdl_version" "$sdl_source" "$target" "${sdl_options[@]}" >"build/sdl2-$target.prefix" &
-    pids+=("$!")
+    for major in 2 3; do
+        {
+            sdl=$(sdl_dependency "$target" "$major")
+            echo "$sdl" >"build/sdl$major-$target.prefix"
+            zelkit_prefix "$target" "$major" "$sdl" >"build/zelkit-sdl$major-$target.prefix"
+        } &
+        pids+=("$!")
+    done
     build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}" \
         >"build/googletest-$target.prefix" &
     pids+=("$!")
@@ -111,19 +268,37 @@ for pid in "$boot" "${pids[@]}"; do
     wait "$pid" || failed=1
 done
 [[ $failed -eq 0 ]]
+seconds() {
+    awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.0f s", end - start }'
+}
+echo "dependencies and prefixes ready: $(seconds "$step_start")"
+
+# What differs between the SDLs, the tests run against SDL3 too, and the
+# programs they need.
+sdl3_tests='^(zelkit_sdl_test|zelkit_program_test|example\..*|headers\..*|install\..*|subproject\..*|prefix\..*)$'
+sdl3_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud)
 
 for target in "${targets[@]}"; do
-    sdl_prefix=$(<"build/sdl2-$target.prefix")
     gtest_prefix=$(<"build/googletest-$target.prefix")
-    preset=windows-$target
-    printf '\n== %s: build and test under wine\n' "$preset"
-    cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" >/dev/null
-    cmake --build --preset "$preset" -j "$jobs"
-    # wine itself, not the programs, now and then fails when many of its
-    # processes start or end at once under load: seen here as "Application
-    # could not be started" for an .exe just built, and as its loader dying
-    # of SIGSEGV after every test of a program had passed.  The programs are
-    # single-threaded and deterministic, so a real fault fails every try;
-    # each test gets up to three.
-    ctest --preset "$preset" -j "$jobs" --repeat until-pass:3
+    for major in 2 3; do
+        sdl_prefix=$(<"build/sdl$major-$target.prefix")
+        preset=windows-$target
+        build_args=()
+        test_args=()
+        if [[ $major == 3 ]]; then
+            preset=windows-$target-sdl3
+            build_args=(--target "${sdl3_targets[@]}")
+            test_args=(--regex "$sdl3_tests")
+        fi
+        printf '\n== %s: build and test under wine\n' "$preset"
+        preset_start=$EPOCHREALTIME
+        cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
+            "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
+        cmake --build --preset "$preset" -j "$jobs" "${build_args[@]}"
+        built=$(seconds "$preset_start")
+        tests_start=$EPOCHREALTIME
+        python3 scripts/ctest-tries.py --preset "$preset" --build-dir "build/$preset" --tries 3 \
+            --summary "$retries" "${test_args[@]}" -- -j "$jobs"
+        echo "$preset: configured and built in $built, tested in $(seconds "$tests_start")"
+    done
 done

@@ -7,6 +7,7 @@
 // nothing and returns -1, or writes a well-formed report and returns 0.
 // Each sweep prints how many allocation points it covered.
 #include "test_main.h"
+#include "zelkit.hpp"
 #include "zk_array.h"
 #include "zk_core.h"
 #include "zk_dirty_rect.h"
@@ -137,6 +138,94 @@ const Operation kOperations[] = {
           return string != nullptr;
       },
       [] { ZK_String_Destroy(string); }}},
+    // A string that must grow: on failure its text, length and buffer stay.
+    {"ZK_String_Append",
+     1, // the grown buffer
+     {[] { string = ZK_String_Create("abc"); },
+      [] {
+          char *const data = string->data;
+          const bool appended = ZK_String_Append(string, "defg", 4) == 0;
+          if (!appended) {
+              EXPECT_EQ(string->data, data);
+              EXPECT_EQ(string->length, 3);
+              EXPECT_EQ(string->capacity, 4);
+          }
+          return appended;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    {"ZK_String_AppendFormat",
+     1, // the grown buffer; a short text is formatted on the stack
+     {[] { string = ZK_String_Create("abc"); },
+      [] {
+          const bool appended = ZK_String_AppendFormat(string, "%d", 1234) == 0;
+          if (!appended) {
+              EXPECT_EQ(string->length, 3);
+              EXPECT_EQ(string->capacity, 4);
+          }
+          return appended;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    {"ZK_String_AppendFormat (long text)",
+     2, // the text's own block, the grown buffer
+     {[] { string = ZK_String_Create("abc"); },
+      [] {
+          const bool appended = ZK_String_AppendFormat(string, "%2000d", 1) == 0;
+          if (!appended) {
+              EXPECT_EQ(string->length, 3);
+          }
+          return appended;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    {"ZK_String_CreateFormat",
+     3, // the text, the record, the count cell
+     {[] {},
+      [] {
+          string = ZK_String_CreateFormat("frame %d", 7);
+          return string != nullptr;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    {"ZK_String_CreateFormat (long text)",
+     3, // the text's block, taken as the buffer, the record, the count cell
+     {[] {},
+      [] {
+          string = ZK_String_CreateFormat("%2000d", 7);
+          return string != nullptr;
+      },
+      [] { ZK_String_Destroy(string); }}},
+    // The pooled record keeps to the pools; the buffer comes from the heap.
+    {"ZK_String_CreateFormat (pooled)",
+     5,
+     {InstallRegistry,
+      [] {
+          string = ZK_String_CreateFormat("%s", "pooled");
+          return string != nullptr;
+      },
+      [] {
+          ZK_String_Destroy(string);
+          ZK_PoolRegistry_Uninstall();
+      }}},
+    {"ZK_Array_Append",
+     1, // the items, grown from none
+     {MakeArray,
+      [] {
+          const bool appended = ZK_Array_Append(array, &array) == 0;
+          if (!appended) {
+              EXPECT_EQ(ZK_Array_GetSize(array), 0);
+          }
+          return appended;
+      },
+      DestroyArray}},
+    // The C++ owner: an empty one on failure, with the library's message.
+    {"zk::String",
+     3, // the record, the count cell, the text
+     {[] {},
+      [] {
+          const zk::String made("hud text");
+          if (!made) {
+              EXPECT_EQ(zk::last_error(), msg::kOutOfMemory);
+          }
+          return made && made == "hud text";
+      }}},
     {"ZK_DirtyRect_Create",
      1,
      {[] {},
@@ -163,7 +252,7 @@ const Operation kOperations[] = {
           pool = ZK_Pool_Create(16, 1024);
           return pool != nullptr;
       },
-      [] { std::free(pool); }}},
+      [] { ZK_Pool_Destroy(pool); }}},
     // A pool with a chunk already, one object in use: a failed Grow leaves
     // its chunks and free list as they were.
     {"ZK_Pool_Grow",
@@ -183,14 +272,7 @@ const Operation kOperations[] = {
           }
           return grown;
       },
-      [] {
-          for (void *chunk = pool->chunks; chunk != nullptr;) {
-              void *older = LinkOf(chunk);
-              std::free(chunk);
-              chunk = older;
-          }
-          std::free(pool);
-      }}},
+      [] { ZK_Pool_Destroy(pool); }}},
     // A fresh registry each time; the teardown gives back whatever a failed
     // call left registered.
     {"ZK_Pool_Alloc",

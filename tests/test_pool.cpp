@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -201,6 +203,32 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
     // Freed in ascending order, so they come back in descending order.
     for (size_t k = objects.size(); k-- > 0;) {
         ASSERT_EQ(ZK_Pool_Alloc(size), objects[k]) << "object " << k;
+    }
+}
+
+// The alignment the header promises: the largest power of two dividing the
+// slot, but no more than the chunk's start has from malloc.  That depends on
+// the allocator (16 from glibc, 8 from the 32-bit Windows runtime and from
+// valgrind's in a 32-bit program), never below 8 on the targets built here.
+TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToTheChunks)
+{
+    for (size_t size = 1; size <= 300; ++size) {
+        size_t slot = size;
+        while (slot % kPointer != 0) {
+            slot += size;
+        }
+        void *first = ZK_Pool_Alloc(size);
+        ASSERT_NE(first, nullptr);
+        const auto start = reinterpret_cast<uintptr_t>(FindPool(size)->chunks);
+        const size_t from_malloc = start & ~(start - 1);
+        EXPECT_GE(from_malloc, 8u);
+        const size_t promised = std::min(slot & ~(slot - 1), from_malloc);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % promised, 0u) << size << "-byte object";
+        for (int k = 0; k < 2; ++k) {
+            void *object = ZK_Pool_Alloc(size);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % promised, 0u) << size << "-byte object " << k;
+        }
     }
 }
 
@@ -524,13 +552,22 @@ TEST(PoolContains, CoversEachChunkFromItsFirstToItsLastByte)
         ASSERT_NE(lone.pool, nullptr);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
-        for (unsigned char *chunk : {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))}) {
+        unsigned char *const chunks[] = {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))};
+        for (int k = 0; k < 2; ++k) {
+            unsigned char *chunk = chunks[k];
             unsigned char *end = chunk + chunk_size * slot;
+            // An allocator may place the two chunks end to end (ThreadSanitizer's
+            // does): a byte just outside one is then inside the other.
+            const auto other = reinterpret_cast<uintptr_t>(chunks[1 - k]);
+            auto in_other = [&](const void *ptr) {
+                const auto at = reinterpret_cast<uintptr_t>(ptr);
+                return at >= other && at - other < chunk_size * slot ? 1 : 0;
+            };
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, chunk), 1);
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, end - 1), 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), in_other(end));
             const void *before = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(chunk) - 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), in_other(before));
         }
     }
 }
@@ -754,6 +791,27 @@ TEST_F(PoolTest, PooledStringTakesRecordAndCountCellFromThePools)
     ZK_String_Destroy(again);
 }
 
+// A pooled string grows like any other: each new buffer is a heap block of
+// its own, never a pool object, and the old one goes back to the heap.
+TEST_F(PoolTest, PooledStringGrowsOnTheHeap)
+{
+    alloc_hook::Scope hook;
+    ZK_String *s = ZK_String_CreateFormat("%s", "");
+    ASSERT_NE(s, nullptr);
+    const int pool_blocks = alloc_hook::Live(); // two pools' records and chunks
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(ZK_String_AppendFormat(s, "piece %02d;", i), 0);
+        for (ZK_Pool *pool = zk_pool_registry->pools; pool != nullptr; pool = pool->next) {
+            ASSERT_EQ(ZK_Pool_Contains(pool, s->data), 0);
+        }
+        ASSERT_EQ(alloc_hook::Live(), pool_blocks + 1) << "one text buffer at a time";
+    }
+    EXPECT_EQ(s->length, 50 * 9);
+    EXPECT_EQ(std::string(s->data, 9), "piece 00;");
+    ZK_String_Destroy(s);
+    EXPECT_EQ(alloc_hook::Live(), pool_blocks);
+}
+
 TEST_F(PoolTest, HeapStringDestroyedWhileARegistryIsInstalledGoesBackToTheHeap)
 {
     ZK_PoolRegistry_Uninstall();
@@ -820,6 +878,54 @@ TEST_F(NoRegistryTest, UninstallGivesEveryChunkAndPoolBack)
     ZK_PoolRegistry_Uninstall();
     EXPECT_EQ(zk_pool_registry, nullptr);
     EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+// ZK_Pool_Destroy: a pool of the caller's own goes back whole; one the
+// installed registry holds is refused and stays usable.
+
+TEST_F(NoRegistryTest, DestroyFreesEveryChunkAndTheRecord)
+{
+    alloc_hook::Scope hook;
+    ZK_Pool *pool = ZK_Pool_Create(24, 4);
+    ASSERT_NE(pool, nullptr);
+    for (int chunk = 0; chunk < 3; ++chunk) {
+        ASSERT_EQ(ZK_Pool_Grow(pool), 0);
+    }
+    EXPECT_EQ(alloc_hook::Live(), 4); // the record, three chunks
+    ZK_SetError("untouched");
+    ZK_Pool_Destroy(pool);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+
+    ZK_Pool *bare = ZK_Pool_Create(8, 16); // no chunk yet
+    ASSERT_NE(bare, nullptr);
+    ZK_Pool_Destroy(bare);
+    ZK_Pool_Destroy(nullptr);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+}
+
+TEST_F(PoolTest, DestroyRefusesAPoolTheRegistryHoldsAndFreesOneItDoesNot)
+{
+    alloc_hook::Scope hook;
+    void *object = ZK_Pool_Alloc(16); // makes the registry's pool for 16
+    ASSERT_NE(object, nullptr);
+    ASSERT_NE(ZK_Pool_Alloc(32), nullptr); // and one for 32, now the head
+    ZK_Pool *held = zk_pool_registry->pools->next;
+    ASSERT_EQ(held->object_size, 16u);
+    const int live = alloc_hook::Live();
+
+    ZK_Pool_Destroy(held); // not the head: the whole list is searched
+    EXPECT_EQ(ZK_GetError(), msg::Text("ZK_Pool_Destroy: プールがレジストリに登録されています。"));
+    EXPECT_EQ(alloc_hook::Live(), live);
+    EXPECT_EQ(ZK_Pool_Free(object), 0) << "the refused pool still serves";
+
+    // A pool of the caller's own, of a size the registry serves too.
+    ZK_Pool *own = ZK_Pool_Create(16, 8);
+    ASSERT_NE(own, nullptr);
+    ASSERT_EQ(ZK_Pool_Grow(own), 0);
+    ZK_Pool_Destroy(own);
+    EXPECT_EQ(alloc_hook::Live(), live);
 }
 
 } // namespace

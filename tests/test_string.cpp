@@ -5,6 +5,7 @@
 #include "zk_string.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -220,4 +221,255 @@ TEST(String, EqualRefusesNullAndComparesStringsWithoutBuffers)
     ZK_String_Destroy(none3);
     ZK_String_Destroy(other3);
     ZK_String_Destroy(abc);
+}
+
+// ---------------------------------------------------------------------------
+// Growing: ZK_String_Append, ZK_String_AppendFormat, ZK_String_CreateFormat.
+
+namespace {
+
+std::string Text(const ZK_String *string)
+{
+    return string->data != nullptr ? std::string(string->data, static_cast<size_t>(string->length)) : "";
+}
+
+// The state a failed call must leave as it was.
+struct Snapshot {
+    const char *data;
+    int length;
+    int capacity;
+    std::string text;
+    explicit Snapshot(const ZK_String *s) : data(s->data), length(s->length), capacity(s->capacity), text(Text(s)) {}
+    bool operator==(const Snapshot &o) const
+    {
+        return data == o.data && length == o.length && capacity == o.capacity && text == o.text;
+    }
+};
+
+// Called through pointers, so the compiler's format checks do not refuse the
+// null formats the tests pass on purpose.
+int (*const append_format)(ZK_String *, const char *, ...) = ZK_String_AppendFormat;
+ZK_String *(*const create_format)(const char *, ...) = ZK_String_CreateFormat;
+
+} // namespace
+
+// Each growth takes one new block of at least twice the old capacity, moves
+// the text and frees the old block; pieces that fit the spare bytes
+// allocate nothing.  So n bytes appended cost O(log n) allocations.
+TEST(StringAppend, GrowsByAtLeastDoublingIntoOneNewBlockAndFreesTheOld)
+{
+    alloc_hook::Scope hook;
+    ZK_String *string = ZK_String_Create("ab");
+    ASSERT_NE(string, nullptr);
+    std::string model = "ab";
+    int growths = 0;
+    for (int i = 0; i < 200; ++i) {
+        const std::string piece(static_cast<size_t>(8 + i % 25), static_cast<char>('a' + i % 26));
+        const int capacity = string->capacity;
+        const int calls = alloc_hook::Calls();
+        ASSERT_EQ(ZK_String_Append(string, piece.data(), piece.size()), 0);
+        model += piece;
+        ASSERT_EQ(Text(string), model);
+        ASSERT_GT(string->capacity, string->length) << "room for ZK_String_CStr's terminator";
+        if (string->capacity != capacity) {
+            ++growths;
+            EXPECT_GE(string->capacity, 2 * capacity);
+            EXPECT_EQ(alloc_hook::Calls(), calls + 1);
+        } else {
+            EXPECT_EQ(alloc_hook::Calls(), calls) << "the piece fitted the spare bytes";
+        }
+        EXPECT_EQ(alloc_hook::Live(), 3) << "the old buffer was freed";
+    }
+    EXPECT_LE(growths, 12) << "about 4000 bytes in at least doubling steps from 3";
+    EXPECT_STREQ(ZK_String_CStr(string), model.c_str());
+    ZK_String_Destroy(string);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+TEST(StringAppend, StartsAnEmptyStringAtSixteenBytesAndAppendsZeroBytesAsBytes)
+{
+    ZK_String *string = ZK_String_Create(nullptr);
+    ASSERT_NE(string, nullptr);
+    ASSERT_EQ(ZK_String_Append(string, "a\0b", 3), 0);
+    EXPECT_EQ(string->length, 3);
+    EXPECT_EQ(string->capacity, 16);
+    EXPECT_EQ(Text(string), std::string("a\0b", 3));
+    ZK_String_Destroy(string);
+}
+
+// The text may come from the string itself, whether it fits or forces a
+// growth (then the old block is read before it is freed).
+TEST(StringAppend, TakesItsOwnTextWhetherItFitsOrGrows)
+{
+    ZK_String *string = ZK_String_Create(nullptr);
+    ASSERT_NE(string, nullptr);
+    ASSERT_EQ(ZK_String_Append(string, "abcd", 4), 0); // capacity 16
+    ASSERT_EQ(ZK_String_Append(string, string->data, 4), 0);
+    EXPECT_EQ(Text(string), "abcdabcd");
+    EXPECT_EQ(string->capacity, 16) << "fitted";
+    ASSERT_EQ(ZK_String_Append(string, string->data + 1, 7), 0);
+    ASSERT_EQ(ZK_String_Append(string, string->data, static_cast<size_t>(string->length)), 0);
+    EXPECT_EQ(Text(string), "abcdabcdbcdabcdabcdabcdbcdabcd");
+    EXPECT_EQ(string->capacity, 32) << "grew";
+    ZK_String_Destroy(string);
+}
+
+TEST(StringAppend, NothingToAppendChangesAndAllocatesNothing)
+{
+    for (const char *text : {static_cast<const char *>(nullptr), "abc"}) {
+        ZK_String *string = ZK_String_Create(text);
+        ASSERT_NE(string, nullptr);
+        const Snapshot before(string);
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_String_Append(string, nullptr, 0), 0);
+        EXPECT_EQ(ZK_String_Append(string, "xyz", 0), 0);
+        EXPECT_EQ(ZK_String_AppendFormat(string, "%s", ""), 0);
+        EXPECT_TRUE(Snapshot(string) == before);
+        EXPECT_EQ(alloc_hook::Calls(), 0);
+        ZK_String_Destroy(string);
+    }
+}
+
+// Refusals come in parameter order, each with its check; a text too long
+// for an int fails as memory that cannot be had, before any allocation.
+TEST(StringAppend, RefusesInOrderAndLeavesTheStringAsItWas)
+{
+    ZK_String *string = ZK_String_Create("abc");
+    ZK_String *hollow = ZK_String_CreateFromBuffer(nullptr, 3, 0); // a length, no bytes
+    ASSERT_NE(string, nullptr);
+    ASSERT_NE(hollow, nullptr);
+    struct {
+        ZK_String *self;
+        const char *data;
+        size_t length;
+        std::string message;
+    } cases[] = {
+        {nullptr, "x", 1, sjis::Failed("self != NULL")},
+        {nullptr, nullptr, 1, sjis::Failed("self != NULL")},
+        {string, nullptr, 1, sjis::Failed("data != NULL || length == 0")},
+        {hollow, "x", 1, sjis::Failed("self->data != NULL || self->length == 0")},
+        {hollow, nullptr, 1, sjis::Failed("data != NULL || length == 0")},
+        {string, "x", static_cast<size_t>(2147483647) - 3, msg::kOutOfMemory},
+        {string, "x", static_cast<size_t>(-1), msg::kOutOfMemory},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.message);
+        const Snapshot before(string);
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_String_Append(c.self, c.data, c.length), -1);
+        EXPECT_EQ(ZK_GetError(), c.message);
+        EXPECT_EQ(alloc_hook::Calls(), 0);
+        EXPECT_TRUE(Snapshot(string) == before);
+    }
+    EXPECT_EQ(append_format(nullptr, "x"), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self != NULL"));
+    EXPECT_EQ(append_format(string, nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("format != NULL"));
+    EXPECT_EQ(append_format(hollow, "x"), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("self->data != NULL || self->length == 0"));
+    EXPECT_EQ(Text(string), "abc");
+    ZK_String_Destroy(string);
+    ZK_String_Destroy(hollow);
+}
+
+TEST(StringAppend, AFailedGrowthLeavesTheStringAsItWas)
+{
+    ZK_String *string = ZK_String_Create("abc");
+    ASSERT_NE(string, nullptr);
+    const Snapshot before(string);
+    {
+        alloc_hook::Scope hook(1, true);
+        EXPECT_EQ(ZK_String_Append(string, "defg", 4), -1);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
+        EXPECT_EQ(ZK_String_AppendFormat(string, "%d", 12345), -1);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+    EXPECT_TRUE(Snapshot(string) == before);
+    ZK_String_Destroy(string);
+}
+
+// The formatter is vsnprintf, as for ZK_SetError, but nothing is cut and
+// nothing is trimmed: line ends, long texts and 0 bytes from %c all stay.
+TEST(StringAppendFormat, AppendsTheWholeFormattedText)
+{
+    ZK_String *string = ZK_String_Create("[");
+    ASSERT_NE(string, nullptr);
+    ASSERT_EQ(ZK_String_AppendFormat(string, "%d|%s|%5.2f|%c|\r\n", -42, "hud", 3.14159, 0), 0);
+    std::string model = std::string("[-42|hud| 3.14|\0|\r\n", 19);
+    EXPECT_EQ(Text(string), model);
+    // Longer than the stack buffer: formatted into a heap block of its own.
+    const std::string wide(600, 'w');
+    ASSERT_EQ(ZK_String_AppendFormat(string, "<%s>%04d", wide.c_str(), 7), 0);
+    model += "<" + wide + ">0007";
+    EXPECT_EQ(Text(string), model);
+    ZK_String_Destroy(string);
+}
+
+// The arguments may read the string's own text: it is formatted apart
+// before anything is appended.
+TEST(StringAppendFormat, ArgumentsMayPointIntoTheString)
+{
+    for (size_t size : {5u, 700u}) {
+        SCOPED_TRACE(size);
+        ZK_String *string = ZK_String_Create(std::string(size, 'a').c_str());
+        ASSERT_NE(string, nullptr);
+        ASSERT_EQ(ZK_String_AppendFormat(string, "-%s-%s", ZK_String_CStr(string), ZK_String_CStr(string)), 0);
+        const std::string a(size, 'a');
+        EXPECT_EQ(Text(string), a + "-" + a + "-" + a);
+        ZK_String_Destroy(string);
+    }
+}
+
+// A runtime error of vsnprintf (a wide string the C locale cannot convert)
+// fails the call with the routine's message and changes nothing.
+TEST(StringAppendFormat, AFormattingErrorFailsWithTheRoutinesMessage)
+{
+    char probe[8];
+    if (std::snprintf(probe, sizeof probe, "%ls", L"\u00e9") >= 0) {
+        GTEST_SKIP() << "this runtime converts the wide character in the C locale";
+    }
+    ZK_String *string = ZK_String_Create("abc");
+    ASSERT_NE(string, nullptr);
+    const Snapshot before(string);
+    {
+        alloc_hook::Scope hook;
+        EXPECT_EQ(ZK_String_AppendFormat(string, "x%lsy", L"\u00e9"), -1);
+        EXPECT_EQ(ZK_GetError(), msg::Text("ZK_String_AppendFormat: 書式を展開できません。"));
+        EXPECT_EQ(ZK_String_CreateFormat("x%lsy", L"\u00e9"), nullptr);
+        EXPECT_EQ(ZK_GetError(), msg::Text("ZK_String_CreateFormat: 書式を展開できません。"));
+        EXPECT_EQ(alloc_hook::Live(), 0);
+    }
+    EXPECT_TRUE(Snapshot(string) == before);
+    ZK_String_Destroy(string);
+}
+
+// A made string's buffer holds the text and one byte more, as
+// ZK_String_Create's does; an empty text makes a string with no buffer.
+TEST(StringCreateFormat, MakesAStringOfTheFormattedText)
+{
+    const std::string wide(1000, 'z');
+    struct {
+        std::string expected;
+        ZK_String *made;
+    } cases[] = {
+        {"frame 12: 3 rects", ZK_String_CreateFormat("frame %d: %u rects", 12, 3u)},
+        {"", ZK_String_CreateFormat("%s", "")},
+        {wide + "!", ZK_String_CreateFormat("%s!", wide.c_str())},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expected.size());
+        ASSERT_NE(c.made, nullptr);
+        EXPECT_EQ(Text(c.made), c.expected);
+        EXPECT_EQ(c.made->length, static_cast<int>(c.expected.size()));
+        if (c.expected.empty()) {
+            EXPECT_EQ(c.made->data, nullptr);
+            EXPECT_EQ(c.made->capacity, 0);
+        } else {
+            EXPECT_EQ(c.made->capacity, c.made->length + 1);
+        }
+        EXPECT_EQ(*c.made->count_cell, 1);
+        ZK_String_Destroy(c.made);
+    }
+    EXPECT_EQ(create_format(nullptr), nullptr);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("format != NULL"));
 }

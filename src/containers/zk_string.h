@@ -13,13 +13,30 @@
  * and the string must not be used, not even destroyed, afterwards.  Destroy
  * such strings before uninstalling the registry.
  *
- * Failures: ZK_String_CreateFromBuffer and ZK_String_Create store a message
- * and return null; ZK_String_Equal stores one for a null string and returns
+ * Strings grow: ZK_String_Append and ZK_String_AppendFormat add text at the
+ * end, into the buffer's spare bytes while they suffice and otherwise into a
+ * new heap buffer of at least twice the old capacity (16 bytes at the
+ * least), so appending costs amortised constant time per byte.  capacity is
+ * then the buffer's size, spare bytes included; the old buffer is freed.
+ *
+ * Failures: ZK_String_CreateFromBuffer, ZK_String_Create and
+ * ZK_String_CreateFormat store a message and return null; the appends store
+ * one and return -1, the string unchanged; ZK_String_Equal stores one for a null string and returns
  * 0.  ZK_String_CStr, ZK_String_GetLength, ZK_String_GetData and
  * ZK_String_Destroy store nothing, ever.
+ *
+ * Threads: a string may be used from any thread, by one thread at a time;
+ * nothing here is locked.  While a pool registry is installed, making and
+ * destroying strings also touches the process-wide registry: then follow
+ * the rule of zk_pool.h (one thread at a time across the process).
  */
 #ifndef ZK_STRING_H
 #define ZK_STRING_H
+
+#include "zk_core.h"
+
+#include <stdarg.h>
+#include <stddef.h>
 
 #ifdef __cplusplus
 extern "C" {
@@ -57,6 +74,57 @@ ZK_String *ZK_String_CreateFromBuffer(char *data, int length, int capacity);
  * owns the string and gives it back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_Create(const char *text);
+
+/*
+ * Appends length bytes from data (a 0 byte is a byte like any other) and
+ * returns 0.  data may point into the string's own text.  Appending 0 bytes
+ * changes nothing and allocates nothing; data may then be null.  When the
+ * spare bytes do not hold the text and one byte more (for ZK_String_CStr's
+ * terminator), the text moves to a new heap buffer of at least twice the
+ * capacity; pooled or not, the buffer is a malloc block.  Refuses, returning
+ * -1, in this order: a null self with "Failed 'self != NULL'.", a null data
+ * with bytes to append with "Failed 'data != NULL || length == 0'.", and a
+ * string made from a null buffer with a non-zero length, which holds no
+ * bytes to append to, with
+ * "Failed 'self->data != NULL || self->length == 0'.".  A text that would
+ * not fit an int, or a buffer that cannot be had, gives -1 with the
+ * out-of-memory message.  On every failure the string is as it was.  The
+ * caller keeps data.
+ */
+int ZK_String_Append(ZK_String *self, const char *data, size_t length);
+
+/*
+ * Appends the text that format and the arguments make, in the manner of
+ * printf, with the C runtime's vsnprintf as ZK_SetError formats, but whole:
+ * nothing is cut.  Returns 0.  The arguments may point into the string's own
+ * text: the text is formatted apart (on the stack when short, else in a heap
+ * block freed before return) and then appended as ZK_String_Append does, so
+ * an empty result changes nothing.  Refuses, returning -1, a null self with
+ * "Failed 'self != NULL'." and a null format with
+ * "Failed 'format != NULL'.", then as ZK_String_Append.  When vsnprintf
+ * reports an error (a wide string the locale cannot convert, a text longer
+ * than INT_MAX), returns -1 with "ZK_String_AppendFormat: 書式を展開できません。"
+ * ("the format cannot be expanded"); when memory cannot be had, with the
+ * out-of-memory message.  On every failure the string is as it was.
+ */
+int ZK_String_AppendFormat(ZK_String *self, const char *format, ...) ZK_PRINTF_FORMAT(2, 3);
+
+/* ZK_String_AppendFormat with the arguments in a va_list, which it consumes
+ * (the caller still calls va_end).  The same results and messages. */
+int ZK_String_AppendFormatV(ZK_String *self, const char *format, va_list args) ZK_PRINTF_FORMAT(2, 0);
+
+/*
+ * Makes a string holding the text that format and the arguments make, as
+ * ZK_String_AppendFormat makes it; an empty text gives a string with no
+ * buffer, as ZK_String_Create("") does, and a text's buffer holds it and one
+ * byte more.  Returns null with "Failed 'format != NULL'." for a null
+ * format, with "ZK_String_CreateFormat: 書式を展開できません。" ("the format
+ * cannot be expanded") when vsnprintf reports an error, and with the
+ * out-of-memory message (or the pools' message) when memory cannot be had;
+ * nothing stays allocated then.  The caller owns the string and gives it
+ * back with ZK_String_Destroy.
+ */
+ZK_String *ZK_String_CreateFormat(const char *format, ...) ZK_PRINTF_FORMAT(1, 2);
 
 /*
  * Returns the string's text, terminated (written into the buffer's spare

@@ -39,6 +39,8 @@
  * the cut went through, so it splits none; otherwise the cut is by bytes.
  * When the runtime reports an error before the text filled the buffer,
  * *failed is set and the buffer holds what was written before the error.
+ * A format with a %n conversion is not formatted: the buffer gets the
+ * format's own text, cut to capacity - 1 bytes, and no argument is read.
  * Returns the text's length up to its first zero byte.  args is consumed.
  */
 size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_list args, bool *failed);
@@ -122,6 +124,34 @@ size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_li
     "ZK_DirtyRect_AddRect: " ZK_MSG_("\x8b\xe9\x8c\x60\x82\xaaNULL\x82\xc5\x82\xb7\x81\x42",                         \
                                      "\xe7\x9f\xa9\xe5\xbd\xa2\xe3\x81\x8cNULL\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82", \
                                      "The rectangle is NULL.")
+
+/* ZK_Pool_Destroy: プールがレジストリに登録されています。 */
+#define ZK_MSG_POOL_DESTROY_REGISTERED                                                                             \
+    "ZK_Pool_Destroy: " ZK_MSG_("\x83\x76\x81\x5b\x83\x8b\x82\xaa\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xc9" \
+                                "\x93\x6f\x98\x5e\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82\xdc\x82\xb7\x81\x42",        \
+                                "\xe3\x83\x97\xe3\x83\xbc\xe3\x83\xab\xe3\x81\x8c\xe3\x83\xac\xe3\x82\xb8"         \
+                                "\xe3\x82\xb9\xe3\x83\x88\xe3\x83\xaa\xe3\x81\xab\xe7\x99\xbb\xe9\x8c\xb2"         \
+                                "\xe3\x81\x95\xe3\x82\x8c\xe3\x81\xa6\xe3\x81\x84\xe3\x81\xbe\xe3\x81\x99"         \
+                                "\xe3\x80\x82",                                                                    \
+                                "The pool is registered in the registry.")
+
+/* ZK_String_AppendFormat: 書式を展開できません。 */
+#define ZK_MSG_STRING_APPEND_FORMAT                                                        \
+    "ZK_String_AppendFormat: " ZK_MSG_(                                                    \
+        "\x8f\x91\x8e\xae\x82\xf0\x93\x57\x8a\x4a\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" \
+        "\x81\x42",                                                                        \
+        "\xe6\x9b\xb8\xe5\xbc\x8f\xe3\x82\x92\xe5\xb1\x95\xe9\x96\x8b\xe3\x81\xa7"         \
+        "\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82",                    \
+        "Cannot expand the format.")
+
+/* ZK_String_CreateFormat: 書式を展開できません。 */
+#define ZK_MSG_STRING_CREATE_FORMAT                                                        \
+    "ZK_String_CreateFormat: " ZK_MSG_(                                                    \
+        "\x8f\x91\x8e\xae\x82\xf0\x93\x57\x8a\x4a\x82\xc5\x82\xab\x82\xdc\x82\xb9\x82\xf1" \
+        "\x81\x42",                                                                        \
+        "\xe6\x9b\xb8\xe5\xbc\x8f\xe3\x82\x92\xe5\xb1\x95\xe9\x96\x8b\xe3\x81\xa7"         \
+        "\xe3\x81\x8d\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93\xe3\x80\x82",                    \
+        "Cannot expand the format.")
 
 /*
  * Refuses the call unless cond holds: stores "Failed '<cond>'." with the

@@ -22,6 +22,9 @@
  *
  * The list is one fixed-size record: after creation it allocates nothing.
  * Rectangles are copied in; the caller keeps its own.
+ *
+ * Threads: a list may be used from any thread, by one thread at a time;
+ * nothing here is locked.
  */
 #ifndef ZK_DIRTY_RECT_H
 #define ZK_DIRTY_RECT_H

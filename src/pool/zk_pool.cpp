@@ -79,6 +79,18 @@ inline void Push(ZK_Pool *pool, void *object)
     pool->free_list = object;
 }
 
+// Gives a pool's chunks, newest first, and then its record back to the heap.
+void FreePool(ZK_Pool *pool)
+{
+    void *chunk = pool->chunks;
+    while (chunk != nullptr) {
+        void *older = Link(chunk);
+        std::free(chunk);
+        chunk = older;
+    }
+    std::free(pool);
+}
+
 } // namespace
 
 int ZK_PoolRegistry_Install(void)
@@ -102,14 +114,8 @@ void ZK_PoolRegistry_Uninstall(void)
     }
     ZK_Pool *pool = registry->pools;
     while (pool != nullptr) {
-        void *chunk = pool->chunks;
-        while (chunk != nullptr) {
-            void *older = Link(chunk);
-            std::free(chunk);
-            chunk = older;
-        }
         ZK_Pool *next = pool->next;
-        std::free(pool);
+        FreePool(pool);
         pool = next;
     }
     std::free(registry);
@@ -131,6 +137,22 @@ ZK_Pool *ZK_Pool_Create(size_t object_size, size_t chunk_size)
     self->chunk_size = chunk_size;
     self->next = nullptr;
     return self;
+}
+
+void ZK_Pool_Destroy(ZK_Pool *self)
+{
+    if (self == nullptr) {
+        return;
+    }
+    if (const ZK_PoolRegistry *registry = zk_pool_registry) {
+        for (const ZK_Pool *pool = registry->pools; pool != nullptr; pool = pool->next) {
+            if (pool == self) {
+                ZK_SetError(ZK_MSG_POOL_DESTROY_REGISTERED);
+                return;
+            }
+        }
+    }
+    FreePool(self);
 }
 
 int ZK_Pool_Grow(ZK_Pool *self)

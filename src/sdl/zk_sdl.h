@@ -18,9 +18,11 @@
  *
  * Every routine is static inline, compiled with the program against the SDL
  * headers it includes: the library's own code calls nothing of SDL but
- * SDL_Quit, so a program that never includes this header links no more of
- * SDL than that.  Failures are reported as everywhere in zelkit: a message
- * in the last-error buffer (ZK_GetError) and the failure value.  A failure
+ * SDL_Quit (from ZK_Quit, in an object of its own), so a program that never
+ * includes this header links no more of SDL than that, and one that never
+ * calls ZK_Quit links none of it.  Failures are reported as everywhere in
+ * zelkit: a message in the last-error buffer (ZK_GetError) and the failure
+ * value.  A failure
  * of SDL itself stores "<routine>: <SDL_GetError()>" and leaves SDL's own
  * message in place.
  *
@@ -40,6 +42,11 @@
  *     if (ZK_DirtyRect_UpdateTexture(dirty, texture, frame->pixels, frame->pitch) != 0) { ... }
  *     SDL_RenderCopy(renderer, texture, NULL, NULL);   (SDL_RenderTexture in SDL 3)
  *     SDL_RenderPresent(renderer);
+ *
+ * Threads: SDL's rules hold.  Call the routines that take a window, a
+ * renderer or a texture on the thread that made it (for SDL's video, the
+ * main thread); the message of a failure goes to that thread's last error,
+ * SDL's and zelkit's alike.
  */
 #ifndef ZK_SDL_H
 #define ZK_SDL_H

@@ -1,6 +1,7 @@
 # Compiles every installed header on its own, as a client would include it
 # (#include <zelkit/NAME>), with one compiler under strict warnings made
-# errors: as C11 with a C compiler, as C++17 with a C++ one.  Every header
+# errors: as C11 with a C compiler, as C++17 with a C++ one (the .hpp
+# headers with the C++ one only).  Every header
 # is tried and every failure shown before the script fails.
 #
 #   cmake -DCOMPILER=<path> -DLANGUAGE=C|CXX -DINCLUDE_DIR=<dir holding zelkit/>
@@ -45,11 +46,21 @@ endforeach()
 file(MAKE_DIRECTORY ${SCRATCH})
 set(failed "")
 foreach(header IN LISTS headers)
+    # A .hpp header is the C++ face alone: C does not include it.
+    if(LANGUAGE STREQUAL "C" AND header MATCHES "\\.hpp$")
+        continue()
+    endif()
     get_filename_component(stem ${header} NAME_WE)
     set(source ${SCRATCH}/${stem}.${extension})
     # The declaration keeps a header of macros alone from leaving an empty
     # translation unit, which ISO C forbids.
     file(WRITE ${source} "#include <zelkit/${header}>\ntypedef int zk_strict_header_unit;\n")
+    # A header of templates is clean only where they are instantiated: a
+    # file beside this script named after it (zelkit.hpp: zelkit_use.cpp)
+    # uses every one of them, under the same flags.
+    if(LANGUAGE STREQUAL "CXX" AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/${stem}_use.cpp)
+        file(APPEND ${source} "#include \"${CMAKE_CURRENT_LIST_DIR}/${stem}_use.cpp\"\n")
+    endif()
     execute_process(COMMAND ${COMPILER} ${flags} ${includes} ${source}
         RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
     if(status EQUAL 0)

@@ -24,6 +24,10 @@ const std::map<std::string, std::string> &EnglishTexts()
         {"ZK_Rect_Union: r1, r2が共にNULLです。", "ZK_Rect_Union: r1 and r2 are both NULL."},
         {"ZK_Rect_Intersect: r1, r2が共にNULLです。", "ZK_Rect_Intersect: r1 and r2 are both NULL."},
         {"ZK_DirtyRect_AddRect: 矩形がNULLです。", "ZK_DirtyRect_AddRect: The rectangle is NULL."},
+        {"ZK_Pool_Destroy: プールがレジストリに登録されています。",
+         "ZK_Pool_Destroy: The pool is registered in the registry."},
+        {"ZK_String_AppendFormat: 書式を展開できません。", "ZK_String_AppendFormat: Cannot expand the format."},
+        {"ZK_String_CreateFormat: 書式を展開できません。", "ZK_String_CreateFormat: Cannot expand the format."},
     };
     return texts;
 }

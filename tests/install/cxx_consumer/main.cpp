@@ -1,6 +1,7 @@
 // Uses the installed headers and library from C++ through pkg-config's flags:
 // a string, an array that owns its objects through its callbacks, a union
-// handed to SDL's record.
+// handed to SDL's record, and the C++ face's owners.
+#include <zelkit/zelkit.hpp>
 #include <zelkit/zk_array.h>
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_rect.h>
@@ -63,6 +64,17 @@ int main(int, char *[])
     const SDL_Rect sdl = ZK_Rect_ToSDL(box);
     if (sdl.x != 0 || sdl.y != 0 || sdl.w != 30 || sdl.h != 15) {
         return Fail("ZK_Rect_ToSDL");
+    }
+    zk::String line("rects:");
+    zk::DirtyRect dirty(4);
+    if (!line || !dirty || !dirty.add(a) || !dirty.add(b)) {
+        return Fail("zelkit.hpp's owners");
+    }
+    for (const ZK_Rect &rect : dirty) {
+        line.append_format(" %dx%d", rect.w, rect.h);
+    }
+    if (line.view() != "rects: 10x10 10x10") {
+        return Fail("zelkit.hpp's string");
     }
     ZK_Quit();
     std::printf("c++ pkg-config consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);

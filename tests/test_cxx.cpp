@@ -1,0 +1,278 @@
+// zelkit.hpp: the owners give their records back, move without copying,
+// and every operation is the C routine's, with its results and messages;
+// range-for yields what the C records hold; the sort is stable with a
+// std::stable_sort predicate.
+#include "zelkit.hpp"
+
+#include "alloc_hook.h"
+#include "messages.h"
+#include "sjis.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+static_assert(!std::is_copy_constructible_v<zk::Array<int>> && !std::is_copy_assignable_v<zk::Array<int>>);
+static_assert(std::is_nothrow_move_constructible_v<zk::Array<int>> && std::is_nothrow_move_assignable_v<zk::String>);
+static_assert(!std::is_copy_constructible_v<zk::String> && !std::is_copy_constructible_v<zk::DirtyRect>);
+
+struct Sprite {
+    int key;
+    int id;
+};
+
+std::vector<int> freed;
+
+void FreeSprite(void *object)
+{
+    freed.push_back(static_cast<Sprite *>(object)->id);
+}
+
+std::vector<int> Ids(const zk::Array<Sprite> &array)
+{
+    std::vector<int> ids;
+    for (Sprite *sprite : array) {
+        ids.push_back(sprite->id);
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST(CxxArray, HoldsTypedPointersInSlotOrderAndFreesThemOnDestruction)
+{
+    Sprite sprites[5] = {{0, 10}, {0, 11}, {0, 12}, {0, 13}, {0, 14}};
+    freed.clear();
+    {
+        zk::Array<Sprite> array(nullptr, FreeSprite);
+        ASSERT_TRUE(array);
+        EXPECT_TRUE(array.empty());
+        for (Sprite &sprite : sprites) {
+            ASSERT_TRUE(array.push_back(&sprite));
+        }
+        EXPECT_EQ(array.size(), 5);
+        EXPECT_EQ(array.get()->capacity, 12) << "the C growth";
+        EXPECT_EQ(array[2], &sprites[2]);
+        EXPECT_EQ(array.at(4), &sprites[4]);
+        EXPECT_EQ(Ids(array), (std::vector<int>{10, 11, 12, 13, 14}));
+        EXPECT_EQ(array.find(&sprites[3]), 3);
+        EXPECT_EQ(array.find(nullptr), -1);
+
+        EXPECT_TRUE(array.erase(1));
+        EXPECT_TRUE(array.erase(1, 3)); // 12 and 13 in turn
+        EXPECT_EQ(freed, (std::vector<int>{11, 12, 13}));
+        EXPECT_EQ(Ids(array), (std::vector<int>{10, 14}));
+        EXPECT_TRUE(array.erase(7)) << "clamped, as ZK_Array_Erase clamps";
+        EXPECT_TRUE(array.insert(1, &sprites[1]));
+        EXPECT_EQ(Ids(array), (std::vector<int>{10, 11, 14}));
+        freed.clear();
+    }
+    EXPECT_EQ(freed, (std::vector<int>{10, 11, 14})) << "the destructor is ZK_Array_Destroy";
+}
+
+TEST(CxxArray, FailuresReturnFalseOrNullWithTheLibrarysMessage)
+{
+    Sprite sprite = {0, 1};
+    zk::Array<Sprite> array;
+    ASSERT_TRUE(array.push_back(&sprite));
+    EXPECT_EQ(array.at(1), nullptr);
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Get: 配列要素を取得できません。"));
+    EXPECT_FALSE(array.insert(3, &sprite));
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Insert: 与えられたイテレータがおかしいです。"));
+
+    zk::Array<Sprite> refusing([](void *) { return 1; }, nullptr);
+    EXPECT_FALSE(refusing.push_back(&sprite));
+    EXPECT_EQ(zk::last_error(), msg::Text("ZK_Array_Insert: オブジェクトの初期化に失敗しました。"));
+    EXPECT_EQ(refusing.size(), 0);
+}
+
+// A moved-from or released owner is empty: it destroys nothing, and its
+// operations fail as the C routines do with a null array.
+TEST(CxxArray, MovesAndReleasesTheRecordAndAnEmptyOwnerRefuses)
+{
+    alloc_hook::Scope hook;
+    Sprite sprite = {0, 1};
+    zk::Array<Sprite> first;
+    ASSERT_TRUE(first.push_back(&sprite));
+    ZK_Array *const record = first.get();
+
+    zk::Array<Sprite> second = std::move(first);
+    EXPECT_EQ(second.get(), record);
+    EXPECT_FALSE(first); // NOLINT(bugprone-use-after-move): the empty state is the point
+    EXPECT_EQ(first.size(), 0);
+    EXPECT_EQ(first.begin(), first.end());
+    EXPECT_FALSE(first.push_back(&sprite));
+    EXPECT_EQ(zk::last_error(), sjis::Failed("array != NULL"));
+    EXPECT_FALSE(first.sort([](const Sprite &, const Sprite &) { return false; }));
+    EXPECT_EQ(zk::last_error(), sjis::Failed("array != NULL"));
+
+    zk::Array<Sprite> third;
+    third = std::move(second); // third's own record is destroyed first
+    EXPECT_EQ(third.get(), record);
+    EXPECT_EQ(alloc_hook::Live(), 2) << "one record and its items";
+
+    ZK_Array *const released = third.release();
+    EXPECT_EQ(released, record);
+    EXPECT_FALSE(third);
+    zk::Array<Sprite> adopted = zk::Array<Sprite>::adopt(released);
+    EXPECT_EQ(adopted.get(), record);
+    EXPECT_EQ(adopted[0], &sprite);
+    adopted = zk::Array<Sprite>();
+    EXPECT_EQ(alloc_hook::Live(), 1) << "only the new empty record";
+}
+
+// The sort is ZK_Array_Sort through a one-call comparison: it must order as
+// std::stable_sort does, equal keys keeping their order, for every size the
+// C sort treats differently (runs, merges through the stack or the spare
+// slots).
+TEST(CxxArray, SortIsStableAndMatchesStdStableSort)
+{
+    std::mt19937 random(7);
+    for (int n : {0, 1, 2, 31, 33, 100, 1500, 5000}) {
+        SCOPED_TRACE(n);
+        std::vector<Sprite> sprites(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            sprites[static_cast<size_t>(i)] = {static_cast<int>(random() % 17), i};
+        }
+        zk::Array<Sprite> array;
+        for (Sprite &sprite : sprites) {
+            ASSERT_TRUE(array.push_back(&sprite));
+        }
+        const auto by_key = [](const Sprite &a, const Sprite &b) { return a.key < b.key; };
+        ASSERT_TRUE(array.sort(by_key));
+        std::vector<Sprite> expected = sprites;
+        std::stable_sort(expected.begin(), expected.end(), by_key);
+        std::vector<int> expected_ids;
+        for (const Sprite &sprite : expected) {
+            expected_ids.push_back(sprite.id);
+        }
+        EXPECT_EQ(Ids(array), expected_ids);
+    }
+}
+
+bool ByIdDescending(const Sprite &a, const Sprite &b)
+{
+    return a.id > b.id;
+}
+
+// A predicate may sort another array: each sort puts the one before back,
+// so the outer sort goes on with its own predicate.
+TEST(CxxArray, SortTakesPlainFunctionsAndNestedSorts)
+{
+    Sprite sprites[6] = {{3, 0}, {1, 1}, {2, 2}, {1, 3}, {3, 4}, {0, 5}};
+    zk::Array<Sprite> array;
+    for (Sprite &sprite : sprites) {
+        ASSERT_TRUE(array.push_back(&sprite));
+    }
+    ASSERT_TRUE(array.sort(ByIdDescending));
+    EXPECT_EQ(Ids(array), (std::vector<int>{5, 4, 3, 2, 1, 0}));
+    // A predicate with state of its own, called as a non-const object.
+    ASSERT_TRUE(array.sort([calls = 0](const Sprite &a, const Sprite &b) mutable {
+        ++calls;
+        return a.id < b.id;
+    }));
+    EXPECT_EQ(Ids(array), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+
+    Sprite inner_sprites[3] = {{2, 0}, {1, 1}, {0, 2}};
+    zk::Array<Sprite> inner;
+    for (Sprite &sprite : inner_sprites) {
+        ASSERT_TRUE(inner.push_back(&sprite));
+    }
+    int nested = 0;
+    ASSERT_TRUE(array.sort([&](const Sprite &a, const Sprite &b) {
+        nested += inner.sort([](const Sprite &x, const Sprite &y) { return x.key < y.key; }) ? 1 : 0;
+        return a.key < b.key;
+    }));
+    EXPECT_GT(nested, 0);
+    EXPECT_EQ(Ids(array), (std::vector<int>{5, 1, 3, 2, 0, 4})) << "keys 0 1 1 2 3 3, ties in the order before";
+    EXPECT_EQ(Ids(inner), (std::vector<int>{2, 1, 0}));
+}
+
+TEST(CxxString, HoldsTheBytesOfAViewAndAppends)
+{
+    const std::string_view bytes("hud\0text", 8);
+    zk::String text(bytes);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text.view(), bytes);
+    EXPECT_EQ(text.size(), 8);
+    EXPECT_TRUE(text.append(": "));
+    EXPECT_TRUE(text.append_format("%d/%d", 3, 4));
+    EXPECT_EQ(text.view(), std::string_view("hud\0text: 3/4", 13));
+    EXPECT_TRUE(text.append(text.view().substr(0, 3))) << "its own bytes";
+    EXPECT_EQ(text, std::string_view("hud\0text: 3/4hud", 16));
+    EXPECT_NE(text, "hud");
+
+    zk::String same(text.view());
+    EXPECT_TRUE(same == text);
+    EXPECT_TRUE(same.append("!"));
+    EXPECT_TRUE(same != text);
+    EXPECT_EQ(std::string(same.c_str()), std::string("hud")) << "terminated text stops at the 0 byte";
+}
+
+TEST(CxxString, EmptyStringsAndEmptyOwners)
+{
+    zk::String empty;
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty.empty());
+    EXPECT_EQ(empty.view(), "");
+    EXPECT_STREQ(empty.c_str(), "") << "not the C routine's null";
+    EXPECT_EQ(empty, zk::String(""));
+
+    zk::String moved = std::move(empty);
+    EXPECT_FALSE(empty); // NOLINT(bugprone-use-after-move): the empty state is the point
+    EXPECT_EQ(empty.view(), "");
+    EXPECT_FALSE(empty.append("x"));
+    EXPECT_EQ(zk::last_error(), sjis::Failed("self != NULL"));
+    EXPECT_FALSE(empty.append_format("%d", 1));
+    EXPECT_EQ(zk::last_error(), sjis::Failed("self != NULL"));
+
+    ZK_String *c_string = ZK_String_Create("abc");
+    zk::String adopted = zk::String::adopt(c_string);
+    EXPECT_EQ(adopted.get(), c_string);
+    EXPECT_EQ(adopted, "abc");
+    ZK_String_Destroy(adopted.release());
+    EXPECT_FALSE(adopted);
+}
+
+TEST(CxxDirtyRect, FoldsAndYieldsTheHeldRectanglesInSlotOrder)
+{
+    zk::DirtyRect dirty(2);
+    ASSERT_TRUE(dirty);
+    EXPECT_TRUE(dirty.add({0, 0, 10, 10}));
+    EXPECT_TRUE(dirty.add({50, 50, 10, 10}));
+    EXPECT_TRUE(dirty.add({5, 5, 10, 10})); // merges with the first, which moves to the end
+    EXPECT_EQ(dirty.size(), 2);
+    std::vector<const ZK_Rect *> held;
+    for (const ZK_Rect &rect : dirty) {
+        held.push_back(&rect);
+    }
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0], ZK_DirtyRect_GetRect(dirty.get(), 0)) << "the list's own slots, not copies";
+    EXPECT_EQ(held[1], ZK_DirtyRect_GetRect(dirty.get(), 1));
+    EXPECT_EQ(held[0]->x, 50);
+    EXPECT_EQ(held[1]->w, 15);
+    dirty.clear();
+    EXPECT_TRUE(dirty.empty());
+    EXPECT_EQ(dirty.begin(), dirty.end());
+}
+
+TEST(CxxDirtyRect, ARefusedMaximumMakesAnEmptyOwnerWithTheMessage)
+{
+    for (int max : {0, 33}) {
+        zk::DirtyRect dirty(max);
+        EXPECT_FALSE(dirty);
+        EXPECT_EQ(zk::last_error(), sjis::Failed("max_count > 0 && max_count <= 32"));
+        EXPECT_EQ(dirty.size(), 0);
+        EXPECT_EQ(dirty.begin(), dirty.end());
+        EXPECT_FALSE(dirty.add({0, 0, 1, 1}));
+        EXPECT_EQ(zk::last_error(), sjis::Failed("self != NULL"));
+        dirty.clear(); // ignored, as ZK_DirtyRect_Clear ignores null
+    }
+}
