@@ -776,13 +776,13 @@ bool Prepare(ZK_DirtyRect *self)
 {
     ZK_DirtyRectPairs &pairs = self->pairs;
     const int32_t n = self->count;
-    if (n < kKeptFrom) {
-        return false;
-    }
     if (pairs.count == n && SameSlots(pairs.shadow, self->rects, n)) {
         return true;
     }
-    if (!AllSmall(self->rects, n - 1)) {
+    // Set up afresh only from kKeptFrom held up; once set up the view is
+    // kept below it too, so a list whose size goes to and fro across it
+    // does not set up anew each time.
+    if (n < kKeptFrom || !AllSmall(self->rects, n - 1)) {
         pairs.count = -1;
         return false;
     }
@@ -930,12 +930,12 @@ ZK_DirtyRect *ZK_DirtyRect_Create(int max_count)
     }
     // Every slot an empty rectangle, so that reading any slot below the
     // maximum is defined.  Only the slots: clearing the whole block would
-    // let the compiler turn malloc and memset into one calloc.  The kept
-    // pairs describe the empty list, whose rows and copy are empty.
+    // let the compiler turn malloc and memset into one calloc.  The view
+    // describes nothing yet: it is set up once the list holds enough.
     std::memset(self->rects, 0, sizeof self->rects);
     self->max_count = max_count;
     self->count = 0;
-    self->pairs.count = 0;
+    self->pairs.count = -1;
     self->pairs.costed = 0;
     self->pairs.stale = 0;
     return self;
