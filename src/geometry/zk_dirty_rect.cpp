@@ -686,7 +686,10 @@ void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
 }
 
 // Entry gone of the n described leaves the view and those above it move
-// down one place, as the slots do.
+// down one place, as the slots do.  Block moves, not one loop over the
+// entries: GCC 12.2 dropped the call of such a loop altogether at -O1 and
+// above (wrong code, gone with -fno-ipa-pure-const -fno-ipa-modref; clang
+// kept it), and the model tests caught it.
 template <class T> inline void ShiftDown(T (&a)[ZK_DIRTYRECT_MAX + 1], int32_t gone, int32_t n)
 {
     std::memmove(&a[gone], &a[gone + 1], static_cast<size_t>(n - gone - 1) * sizeof a[0]);
@@ -708,11 +711,12 @@ void ShiftView(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 }
 
 // Slot gone of the n described has left the slots: the view follows, and a
-// row whose partner it was goes stale.  While nothing is costed every row
-// is stale already and no partner needs looking at.
+// row whose partner it was goes stale.  A slot from costed up is no row's
+// partner and lies above every partner (the merge pass mostly takes back
+// the box it has just appended), so then no partner needs looking at.
 void RemoveFromView(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 {
-    const uint64_t lost = pairs.costed > 0 ? PartnerGone(pairs, gone, n) : 0;
+    const uint64_t lost = gone < pairs.costed ? PartnerGone(pairs, gone, n) : 0;
     ShiftView(pairs, gone, n);
     pairs.stale = WithoutBit(pairs.stale | lost, gone);
     if (gone < pairs.costed) {
