@@ -39,8 +39,10 @@ wanted_series=3.2.
 # What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
 # is a console build; the joystick and HIDAPI subsystems stay, since SDL
 # 3.2 does not link without them.
+# It is optimised lightly: the tests need a working SDL, not a fast one, and
+# -O1 takes about half the compile time of Release's -O3.
 sdl_options=(
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
     -DCMAKE_INSTALL_LIBDIR=lib
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
     -DSDL_INSTALL_DOCS=OFF -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON

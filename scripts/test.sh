@@ -32,7 +32,12 @@ case "${1:-}" in
 esac
 [[ $# -le 1 ]] || { echo "usage: $0 [--quick]" >&2; exit 2; }
 
-bash scripts/deps.sh test
+# What the quick tier needs comes first; the rest of the full tier's
+# packages install as a leg of their own (every leg outside the quick tier
+# waits for it), so downloading and unpacking overlap the first builds.
+deps_start=$EPOCHREALTIME
+bash scripts/deps.sh quick
+deps_seconds=$(awk -v a="$deps_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
 
 werror=()
 [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
@@ -142,8 +147,9 @@ bench_leg() {
 #
 # registers a leg: COMMAND runs with its output in build/ci/NAME.log.
 # --quick puts it in the quick tier too; --after holds it back until LEG
-# has passed (and skips it when LEG failed).  Legs start in the order
-# listed as slots free up, so the long ones come first.
+# has passed (and skips it when LEG failed).  A leg outside the quick tier
+# also waits for the packages leg.  Legs start in the order listed as slots
+# free up, so the long ones come first.
 leg_names=()
 declare -A leg_command leg_after
 leg() {
@@ -152,17 +158,19 @@ leg() {
     while [[ "${1:-}" == --* ]]; do
         case "$1" in
             --quick) quick=1; shift ;;
-            --after) after=$2; shift 2 ;;
+            --after) after+=" $2"; shift 2 ;;
             *) echo "$0: leg $name: unknown option $1" >&2; exit 2 ;;
         esac
     done
     [[ $tier == full || $quick -eq 1 ]] || return 0
+    [[ $quick -eq 1 || $name == packages ]] || after+=" packages"
     leg_names+=("$name")
     leg_command[$name]=$(printf '%q ' "$@")
     leg_after[$name]=$after
 }
 
 leg format --quick bash scripts/format.sh --check
+leg packages bash scripts/deps.sh test
 leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
 leg windows bash scripts/windows.sh
@@ -211,26 +219,47 @@ printf '%s tier: %d legs, %d at once, make -j %d each (%d cores, %d MB free)\n' 
     "$tier" "${#leg_names[@]}" "$legs_at_once" "$ZELKIT_JOBS" "$cores" "$free_mb"
 for name in "${leg_names[@]}"; do
     leg_state[$name]=waiting
-    rm -f "build/ci/$name.log"
+    rm -f "build/ci/$name.log" "build/ci/$name.cpu"
 done
+
+# Runs one leg (in a subshell of its own) and writes the processor seconds
+# it used, user and system, to build/ci/LEG.cpu.  The command runs in the
+# background and is waited for, so that errexit holds inside it.
+run_leg() (
+    local status=0 cpu
+    (eval "${leg_command[$1]}") &
+    wait "$!" || status=$?
+    # times, not $(times): a command substitution's subshell has no children.
+    times >"build/ci/$1.cpu"
+    cpu=$(tail -n 1 "build/ci/$1.cpu")
+    awk -v t="$cpu" 'BEGIN {
+        split(t, f, /[ms ]+/); printf "%.0f\n", f[1] * 60 + f[2] + f[3] * 60 + f[4] }' >"build/ci/$1.cpu"
+    exit "$status"
+)
 
 # Starts every waiting leg whose dependency has passed while slots are free;
 # skips those whose dependency failed.
 start_ready() {
-    local name after
+    local name after ready
     for name in "${leg_names[@]}"; do
         [[ ${leg_state[$name]} == waiting ]] || continue
-        after=${leg_after[$name]}
-        if [[ -n "$after" ]]; then
+        ready=1
+        for after in ${leg_after[$name]}; do
             case "${leg_state[$after]:-passed}" in
                 passed) ;;
-                failed | skipped) leg_state[$name]=skipped; leg_seconds[$name]=0; continue ;;
-                *) continue ;;
+                failed | skipped) ready=skip ;;
+                *) [[ $ready == skip ]] || ready=0 ;;
             esac
+        done
+        if [[ $ready == skip ]]; then
+            leg_state[$name]=skipped
+            leg_seconds[$name]=0
+            continue
         fi
+        [[ $ready -eq 1 ]] || continue
         ((running < legs_at_once)) || return 0
         leg_started[$name]=$(now)
-        (eval "${leg_command[$name]}") >"build/ci/$name.log" 2>&1 </dev/null &
+        run_leg "$name" >"build/ci/$name.log" 2>&1 </dev/null &
         leg_of_pid[$!]=$name
         leg_state[$name]=running
         running=$((running + 1))
@@ -264,11 +293,13 @@ if [[ -f build/ci/fuzz.log && ${leg_state[fuzz]:-} == passed ]]; then
     grep '^fuzz .* per second' build/ci/fuzz.log || true
 fi
 {
-    printf '\n%-12s %8s  %s\n' leg seconds result
+    printf '\n%-12s %8s %8s  %s\n' leg seconds cpu-s result
+    printf '%-12s %8s %8s  %s\n' setup "$deps_seconds" - "scripts/deps.sh quick, before the legs"
     for name in "${leg_names[@]}"; do
-        printf '%-12s %8s  %s\n' "$name" "${leg_seconds[$name]:--}" "${leg_state[$name]}"
+        printf '%-12s %8s %8s  %s\n' "$name" "${leg_seconds[$name]:--}" \
+            "$(cat "build/ci/$name.cpu" 2>/dev/null || echo -)" "${leg_state[$name]}"
     done
-    printf '%-12s %8s  %s\n' total "$(elapsed "$start_time" "$(now)")" \
+    printf '%-12s %8s %8s  %s\n' total "$(elapsed "$start_time" "$(now)")" - \
         "$([[ $failed -eq 0 ]] && echo 'all passed' || echo FAILED)"
 } | tee build/ci/summary.txt
 exit "$failed"
