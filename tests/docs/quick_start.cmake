@@ -1,0 +1,90 @@
+# The README's quick start, as a new user takes it: its CMakeLists.txt and
+# game.c, copied out of README.md, are built against an install of this
+# build (the install step of the quick start, into a scratch prefix) and
+# the game runs to its end under SDL's offscreen driver, printing nothing.
+# The README stays short: at most 200 lines, the quick start's heading
+# before line 100 and at most 25 lines of code in it.
+#
+#   cmake -DREADME=<README.md> -DBUILD_DIR=<build> -DWORK_DIR=<scratch> -DGENERATOR=<generator>
+#         -DC_COMPILER=<cc> -DSDL_PACKAGE_DIR=<SDL2_DIR> [-DCONFIG=<config>] -P quick_start.cmake
+cmake_minimum_required(VERSION 3.16)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/markdown.cmake)
+zk_require_defined(README BUILD_DIR WORK_DIR GENERATOR C_COMPILER SDL_PACKAGE_DIR)
+
+zk_md_read_lines(${README} lines)
+list(LENGTH lines line_count)
+# The file's last line ends with a line feed, which leaves one empty element.
+math(EXPR line_count "${line_count} - 1")
+if(line_count GREATER 200)
+    message(FATAL_ERROR "README.md has ${line_count} lines, more than 200: move the detail to docs/")
+endif()
+
+# The blocks of code between "## Quick start" and the next heading of its level.
+set(section FALSE)
+set(block "")
+set(code_lines 0)
+set(number 0)
+set(cmake_text "")
+set(c_text "")
+foreach(line IN LISTS lines)
+    math(EXPR number "${number} + 1")
+    if(block STREQUAL "" AND line MATCHES "^## ")
+        if(line MATCHES "^## Quick start")
+            set(section TRUE)
+            set(heading_line ${number})
+        elseif(section)
+            break()
+        endif()
+    elseif(section AND line MATCHES "^```(.*)$")
+        if(block STREQUAL "")
+            set(block "${CMAKE_MATCH_1}")
+            if(block STREQUAL "")
+                set(block text)
+            endif()
+        else()
+            set(block "")
+        endif()
+    elseif(NOT block STREQUAL "")
+        math(EXPR code_lines "${code_lines} + 1")
+        zk_md_restore("${line}" text)
+        if(block STREQUAL "cmake")
+            string(APPEND cmake_text "${text}\n")
+        elseif(block STREQUAL "c")
+            string(APPEND c_text "${text}\n")
+        endif()
+    endif()
+endforeach()
+if(NOT DEFINED heading_line)
+    message(FATAL_ERROR "README.md has no \"## Quick start\" section")
+endif()
+if(heading_line GREATER_EQUAL 100)
+    message(FATAL_ERROR "README.md's quick start begins at line ${heading_line}, not before line 100")
+endif()
+if(code_lines GREATER 25)
+    message(FATAL_ERROR "README.md's quick start has ${code_lines} lines of code, more than 25")
+endif()
+if(cmake_text STREQUAL "" OR c_text STREQUAL "")
+    message(FATAL_ERROR "README.md's quick start lacks its cmake or its c block")
+endif()
+
+file(REMOVE_RECURSE ${WORK_DIR})
+file(WRITE ${WORK_DIR}/game/CMakeLists.txt "${cmake_text}")
+file(WRITE ${WORK_DIR}/game/game.c "${c_text}")
+
+set(config_args)
+if(CONFIG)
+    set(config_args --config ${CONFIG})
+endif()
+run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${WORK_DIR}/prefix ${config_args})
+run("configure the game" ${CMAKE_COMMAND} -S ${WORK_DIR}/game -B ${WORK_DIR}/game/build -G ${GENERATOR}
+    -DCMAKE_C_COMPILER=${C_COMPILER} -DCMAKE_PREFIX_PATH=${WORK_DIR}/prefix -DSDL2_DIR=${SDL_PACKAGE_DIR}
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
+run("build the game" ${CMAKE_COMMAND} --build ${WORK_DIR}/game/build)
+set(ENV{SDL_VIDEODRIVER} offscreen)
+execute_process(COMMAND ${WORK_DIR}/game/build/game RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out STREQUAL "")
+    message(FATAL_ERROR "the game ended with ${status} and printed:\n${out}")
+endif()
+message(STATUS "the quick start (${code_lines} lines of code, from line ${heading_line}) builds and runs")
+file(REMOVE_RECURSE ${WORK_DIR})
