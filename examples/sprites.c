@@ -82,14 +82,19 @@ typedef struct Checker {
 } Checker;
 
 /*
- * The library's messages are narrow Shift_JIS text (code page 932).  SDL's
- * iconv turns them into UTF-8 for the terminal; when it cannot, the bytes go
- * out as they are.
+ * The library's messages are narrow text in the form its build chose
+ * (zk_config.h).  Shift_JIS (code page 932), the default, goes through SDL's
+ * iconv into UTF-8 for the terminal; when it cannot, the bytes go out as
+ * they are.  UTF-8 and English messages go out as they are.
  */
 static void report_zelkit(const char *call)
 {
     const char *message = ZK_GetError();
+#if ZK_MESSAGES == ZK_MESSAGES_SHIFT_JIS
     char *text = SDL_iconv_string("UTF-8", "CP932", message, SDL_strlen(message) + 1);
+#else
+    char *text = NULL;
+#endif
     fprintf(stderr, "zelkit-sprites: %s: %s\n", call, text != NULL ? text : message);
     SDL_free(text);
 }

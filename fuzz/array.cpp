@@ -49,6 +49,7 @@
 // (see Nested below; 9 to 15 do nothing), the high four a slot to read.
 #include "fuzz_support.h"
 
+#include "messages.h"
 #include "sjis.h"
 #include "zk_array.h"
 #include "zk_core.h"
@@ -70,14 +71,14 @@ const char kUntouched[] = "fuzz: message left as it was";
 
 // The messages, converted once.
 struct Messages {
-    std::string bad_iterator = sjis::FromUtf8("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
-    std::string init_failed = sjis::FromUtf8("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
-    std::string no_element = sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。");
+    std::string bad_iterator = msg::Text("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
+    std::string init_failed = msg::Text("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
+    std::string no_element = msg::Text("ZK_Array_Get: 配列要素を取得できません。");
     std::string null_array = sjis::Failed("array != NULL");
     std::string reserve = sjis::Failed("array != NULL && capacity > 0");
     std::string begin_end = sjis::Failed("begin < end");
     std::string busy = sjis::Failed("!InCallback(array)");
-    std::string set_init_failed = sjis::FromUtf8("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
+    std::string set_init_failed = msg::Text("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
     std::string bad_index = sjis::Failed("index >= 0 && index < array->count");
     std::string null_compare = sjis::Failed("compare != NULL");
 };

@@ -45,6 +45,7 @@
 #include "fuzz_support.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 #include "zk_core.h"
 #include "zk_pool.h"
@@ -219,7 +220,7 @@ void Allocate(Model &model, size_t size)
     if (ChunkTooLarge(size)) {
         // The pool is made and stays, with no chunk.
         FUZZ_CHECK(object == nullptr);
-        FUZZ_CHECK(sjis::kOutOfMemory == ZK_GetError());
+        FUZZ_CHECK(msg::kOutOfMemory == ZK_GetError());
         ResetMessage();
         return;
     }

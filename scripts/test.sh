@@ -6,6 +6,7 @@
 # --quick   the edit loop: the format check, the default build and the
 #           sanitizer build, each with every test.
 # no flag   everything (what CI runs through .ci/run): the quick tier, then
+#           the default build with the messages in UTF-8 and in English,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
 #           under wine, the fuzzers, the static analysis and every benchmark
@@ -174,6 +175,7 @@ leg packages bash scripts/deps.sh test
 leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
 leg windows bash scripts/windows.sh
+leg messages bash scripts/test-messages.sh "${werror[@]}"
 leg sdl3 bash scripts/sdl3.sh test
 leg i386 i386_leg
 leg fuzz fuzz_leg

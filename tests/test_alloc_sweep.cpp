@@ -16,7 +16,7 @@
 
 #include "alloc_sweep.h"
 #include "mem_stream.h"
-#include "sjis.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -307,7 +307,7 @@ TEST_P(AllocSweepProgram, EveryRunEndsWellFormed)
             EXPECT_EQ(run.live, 0) << "allocation " << run.n;
             if (status == -1) {
                 // Nothing ran after the failure, so its message is the last.
-                EXPECT_EQ(run.message, sjis::kOutOfMemory) << "allocation " << run.n;
+                EXPECT_EQ(run.message, msg::kOutOfMemory) << "allocation " << run.n;
                 EXPECT_EQ(text, "") << "allocation " << run.n;
             } else {
                 EXPECT_EQ(status, 0) << "allocation " << run.n;

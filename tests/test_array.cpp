@@ -4,6 +4,7 @@
 #include "zk_core.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,9 @@ protected:
     ZK_Array *array_ = nullptr;
 };
 
-const std::string kBadIterator = sjis::FromUtf8("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
-const std::string kInitFailed = sjis::FromUtf8("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
-const std::string kNoElement = sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。");
+const std::string kBadIterator = msg::Text("ZK_Array_Insert: 与えられたイテレータがおかしいです。");
+const std::string kInitFailed = msg::Text("ZK_Array_Insert: オブジェクトの初期化に失敗しました。");
+const std::string kNoElement = msg::Text("ZK_Array_Get: 配列要素を取得できません。");
 
 } // namespace
 
@@ -395,7 +396,7 @@ TEST(ArrayMemory, EveryAllocationFailureLeavesTheArrayAsItWas)
     {
         alloc_hook::Scope hook(1);
         EXPECT_EQ(ZK_Array_Create(nullptr, nullptr), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Live(), 0);
     }
     ZK_Array *array = ZK_Array_Create(nullptr, FreeFunc);
@@ -408,9 +409,9 @@ TEST(ArrayMemory, EveryAllocationFailureLeavesTheArrayAsItWas)
         // The fifth insert needs storage for 12; without it nothing changes.
         alloc_hook::Scope hook(1, true);
         EXPECT_EQ(ZK_Array_Insert(array, 0, x), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(ZK_Array_Reserve(array, 50), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Failed(), 2);
         EXPECT_EQ(alloc_hook::Live(), 0);
     }
@@ -456,7 +457,7 @@ protected:
     ZK_Array *array_ = nullptr;
 };
 
-const std::string kSetInitFailed = sjis::FromUtf8("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
+const std::string kSetInitFailed = msg::Text("ZK_Array_Set: オブジェクトの初期化に失敗しました。");
 const std::string kBadIndex = sjis::Failed("index >= 0 && index < array->count");
 
 TEST_P(ArraySlots, SetReplacesTheObjectAfterInitFuncAcceptsIt)

@@ -1,4 +1,5 @@
 // The last-error buffer, ZK_SetError and ZK_Quit.
+#include "zk_config.h"
 #include "zk_core.h"
 
 #include "alloc_hook.h"
@@ -175,6 +176,64 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string(1022, 'e')},
                     LengthCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+
+// A cut through a UTF-8 character: by bytes where the build's messages are
+// Shift_JIS or English, before the character where they are UTF-8.  "確" is
+// three bytes in UTF-8, "😀" four.
+struct Utf8CutCase {
+    const char *name;
+    std::string text;
+    std::string by_bytes;
+    std::string at_character;
+};
+
+void PrintTo(const Utf8CutCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class SetErrorUtf8Cut : public testing::TestWithParam<Utf8CutCase> {};
+
+TEST_P(SetErrorUtf8Cut, SplitsACharacterOnlyWhereTheMessagesAreNotUtf8)
+{
+    const Utf8CutCase &c = GetParam();
+    ZK_SetError("%s", c.text.c_str());
+    EXPECT_EQ(LastError(), ZK_MESSAGES == ZK_MESSAGES_UTF_8 ? c.at_character : c.by_bytes);
+}
+
+const std::string kThreeBytes = "確";
+const std::string kFourBytes = "😀";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SetErrorUtf8Cut,
+    testing::Values(Utf8CutCase{"AfterTheFirstOfThree", std::string(1022, 'a') + kThreeBytes,
+                                std::string(1022, 'a') + "\xe7", std::string(1022, 'a')},
+                    Utf8CutCase{"AfterTheSecondOfThree", std::string(1021, 'b') + kThreeBytes + "tail",
+                                std::string(1021, 'b') + "\xe7\xa2", std::string(1021, 'b')},
+                    Utf8CutCase{"AfterTheThirdOfFour", std::string(1020, 'c') + kFourBytes,
+                                std::string(1020, 'c') + "\xf0\x9f\x98", std::string(1020, 'c')},
+                    Utf8CutCase{"AtACharactersEnd", std::string(1020, 'd') + kThreeBytes + kThreeBytes,
+                                std::string(1020, 'd') + kThreeBytes, std::string(1020, 'd') + kThreeBytes},
+                    Utf8CutCase{"FourBytesEndingAtTheCut", std::string(1019, 'e') + kFourBytes + "f",
+                                std::string(1019, 'e') + kFourBytes, std::string(1019, 'e') + kFourBytes},
+                    // The line-end rule applies to what the cut kept.
+                    Utf8CutCase{"LineEndBeforeTheCutCharacter", std::string(1020, 'g') + "\n" + kThreeBytes,
+                                std::string(1020, 'g') + "\n\xe7\xa2", std::string(1020, 'g')},
+                    // A text that fits is stored whole, even one ending in a partial
+                    // character: only a cut is moved.
+                    Utf8CutCase{"PartialCharacterThatFits", std::string(10, 'h') + "\xe7\xa2",
+                                std::string(10, 'h') + "\xe7\xa2", std::string(10, 'h') + "\xe7\xa2"}),
+    [](const testing::TestParamInfo<Utf8CutCase> &info) { return std::string(info.param.name); });
+
+// zk_config.h names the form the build was configured with.
+TEST(Messages, TheConfigurationHeaderNamesTheChosenForm)
+{
+    EXPECT_STREQ(ZK_MESSAGES_NAME, ZELKIT_TEST_MESSAGES);
+    const int expected = std::string(ZELKIT_TEST_MESSAGES) == "utf-8"     ? ZK_MESSAGES_UTF_8
+                         : std::string(ZELKIT_TEST_MESSAGES) == "english" ? ZK_MESSAGES_ENGLISH
+                                                                          : ZK_MESSAGES_SHIFT_JIS;
+    EXPECT_EQ(ZK_MESSAGES, expected);
+}
 
 struct LineEndCase {
     const char *name;

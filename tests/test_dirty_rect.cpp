@@ -6,6 +6,7 @@
 #include "zk_core.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "rect_print.h"
 #include "sjis.h"
 
@@ -305,7 +306,7 @@ TEST(DirtyRect, GetRectIsBoundedByTheMaximumNotTheSize)
 
 TEST(DirtyRect, NullRectIsRefusedAndTheListUnchanged)
 {
-    const std::string message = sjis::FromUtf8("ZK_DirtyRect_AddRect: 矩形がNULLです。");
+    const std::string message = msg::Text("ZK_DirtyRect_AddRect: 矩形がNULLです。");
     List empty = MakeList(2);
     ASSERT_NE(empty, nullptr);
     EXPECT_EQ(ZK_DirtyRect_AddRect(empty.get(), nullptr), -1);
@@ -372,7 +373,7 @@ TEST(DirtyRect, CreateOutOfMemoryReturnsNullAndLeaksNothing)
 {
     alloc_hook::Scope hook(1);
     EXPECT_EQ(ZK_DirtyRect_Create(2), nullptr);
-    EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+    EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
     EXPECT_EQ(alloc_hook::Failed(), 1);
     EXPECT_EQ(alloc_hook::Live(), 0);
 }

@@ -1,11 +1,13 @@
 // The harness: records, checks, the runner's report byte for byte (on a
 // memory stream), the driver, refusals and exhausted memory.
+#include "zk_config.h"
 #include "zk_test.h"
 
 #include "test_main.h"
 
 #include "alloc_hook.h"
 #include "mem_stream.h"
+#include "messages.h"
 #include "report_text.h"
 #include "sdl_hook.h"
 #include "sjis.h"
@@ -260,6 +262,14 @@ TEST_F(HarnessResult, CheckFormsComposeTheirMessagesFromTheSource)
     EXPECT_EQ(result_->pass_count, 1);
 }
 
+// "確" is three bytes in UTF-8; the cut at 511 falls after its second.
+TEST_F(HarnessResult, ACutMessageSplitsACharacterOnlyWhereTheMessagesAreNotUtf8)
+{
+    const std::string text = std::string(509, 'u') + "確";
+    TestResult_Check(result_, 0, kFile, 1, text.c_str());
+    EXPECT_EQ(Message(0), ZK_MESSAGES == ZK_MESSAGES_UTF_8 ? std::string(509, 'u') : text.substr(0, 511));
+}
+
 TEST_F(HarnessResult, MessagesAreCutAt511BytesAndEmptyOnesShowAsNull)
 {
     const std::string long_text(600, 'm');
@@ -363,7 +373,7 @@ TEST(HarnessMemory, AFailureIsMadeEvenWhenItsMessageCannotBe)
         TestFailure *made = TestFailure_Create("f", 1, "%s", "text");
         if (n == 1) {
             EXPECT_EQ(made, nullptr);
-            EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+            EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         } else {
             // The second to fourth allocations are the string's buffer,
             // record and count cell; the fifth is never asked for.

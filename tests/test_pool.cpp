@@ -4,6 +4,7 @@
 #include "zk_string.h"
 
 #include "alloc_hook.h"
+#include "messages.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -507,7 +508,7 @@ TEST(PoolGrow, RefusesAChunkTooLargeForSizeTWithoutAsking)
         ASSERT_NE(lone.pool, nullptr);
         alloc_hook::Scope hook;
         EXPECT_EQ(ZK_Pool_Grow(lone.pool), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Calls(), 0) << "no heap call for a size that wrapped";
         EXPECT_EQ(lone.pool->chunks, nullptr);
         EXPECT_EQ(lone.pool->free_list, nullptr);
@@ -638,7 +639,7 @@ TEST_F(PoolTest, FailedGrowthLeavesTheNewPoolRegisteredAndTheNextRequestGrowsIt)
     {
         alloc_hook::Scope hook(2); // the pool record, then its chunk
         EXPECT_EQ(ZK_Pool_Alloc(24), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Failed(), 1);
     }
     ZK_Pool *pool = zk_pool_registry->pools;
@@ -660,7 +661,7 @@ TEST_F(PoolTest, FailedPoolRecordLeavesTheRegistryUnchanged)
     {
         alloc_hook::Scope hook(1);
         EXPECT_EQ(ZK_Pool_Alloc(24), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Calls(), 1);
     }
     EXPECT_EQ(zk_pool_registry->pools, head);
@@ -674,7 +675,7 @@ TEST_F(PoolTest, HugeObjectSizesFailAsOutOfMemory)
         SCOPED_TRACE(testing::Message() << "object_size " << size);
         alloc_hook::Scope hook;
         EXPECT_EQ(ZK_Pool_Alloc(size), nullptr);
-        EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+        EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
         EXPECT_EQ(alloc_hook::Calls(), 1) << "the pool record only";
         ZK_Pool *pool = FindPool(size);
         ASSERT_NE(pool, nullptr);
@@ -788,7 +789,7 @@ TEST_F(PoolTest, FailedCountCellGivesTheRecordBackAndFreesTheText)
 
     alloc_hook::Scope hook(3); // the text, the cell pool's record, its chunk
     EXPECT_EQ(ZK_String_Create("text"), nullptr);
-    EXPECT_EQ(ZK_GetError(), sjis::kOutOfMemory);
+    EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
     EXPECT_EQ(alloc_hook::Failed(), 1);
     ZK_Pool *cells = FindPool(sizeof(int));
     ASSERT_NE(cells, nullptr);

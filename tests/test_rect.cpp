@@ -5,6 +5,7 @@
 
 #include "zk_core.h"
 
+#include "messages.h"
 #include "rect_print.h"
 #include "sjis.h"
 
@@ -155,7 +156,7 @@ TEST(Rect, BothInputsNullAreRefusedWithTheRoutinesMessage)
         ZK_SetError("%s", kSentinel);
         ZK_Rect out = kUntouched;
         EXPECT_EQ(info.op(&out, nullptr, nullptr), -1);
-        EXPECT_EQ(ZK_GetError(), sjis::FromUtf8(info.both_null_utf8));
+        EXPECT_EQ(ZK_GetError(), msg::Text(info.both_null_utf8));
         EXPECT_EQ(out, kUntouched);
     }
 }

@@ -7,6 +7,7 @@
 // was, glibc's -1 for a text longer than INT_MAX (which glibc 2.36 takes
 // seconds to reach for real).  The bytes are the real runtime's output; only
 // what reaches the buffer and the result differ.
+#include "zk_config.h"
 #include "zk_core.h"
 #include "zk_test.h"
 
@@ -113,12 +114,19 @@ TEST_P(SetErrorRuntime, StoresWhatAC99RuntimeWouldOrWhatWasWritten)
 const std::string kLong(5000, 'a');
 const std::string kFits(1021, 'b'); // "7:" and these make 1023 bytes
 const std::string kFull(1022, 'c'); // 1024 bytes: one too many
+// The cut at 1023 bytes falls after the second of the three bytes of "確":
+// it stays there where the build's messages are not UTF-8, and moves before
+// the character where they are.
+const std::string kSplit = std::string(1019, 'd') + "確";
+const std::string kSplitStored =
+    "7:" + (ZK_MESSAGES == ZK_MESSAGES_UTF_8 ? kSplit.substr(0, 1019) : kSplit.substr(0, 1021));
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetErrorRuntime,
     testing::Values(RuntimeCase{"C99Cut", Runtime::kC99, 0, kLong, "7:" + kLong.substr(0, 1021)},
                     RuntimeCase{"MsCrtCut", Runtime::kMsCrt, 0, kLong, "7:" + kLong.substr(0, 1021)},
                     RuntimeCase{"MsCrtExactlyFull", Runtime::kMsCrt, 0, kFull, "7:" + kFull.substr(0, 1021)},
+                    RuntimeCase{"MsCrtCutThroughACharacter", Runtime::kMsCrt, 0, kSplit, kSplitStored},
                     RuntimeCase{"MsCrtFits", Runtime::kMsCrt, 0, kFits, "7:" + kFits},
                     RuntimeCase{"MsCrtCutKeepsTheLineEndRule", Runtime::kMsCrt, 0, kFits + "\r\nrest", "7:" + kFits},
                     RuntimeCase{"FailurePartWay", Runtime::kFailAfter, 5, "text", "7:tex"},

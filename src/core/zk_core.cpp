@@ -35,6 +35,33 @@ size_t WithoutLineEnds(const char *text, size_t length)
     return length;
 }
 
+// Where a text cut after its first length bytes ends.  In a build whose
+// messages are UTF-8 a character the cut went through is dropped whole, so
+// the text stays UTF-8; otherwise the cut stays where the bytes fell, and a
+// Shift_JIS character may lose its second byte.  Bytes that are not UTF-8
+// are kept as they are.
+size_t CutLength(const char *text, size_t length)
+{
+#if ZK_MESSAGES == ZK_MESSAGES_UTF_8
+    // Back over the continuation bytes (10xxxxxx) to the last character's
+    // first byte, which tells the character's size.
+    size_t start = length;
+    while (start > 0 && length - start < 3 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start > 0) {
+        const auto lead = static_cast<unsigned char>(text[start - 1]);
+        const size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+        if (start - 1 + size > length) {
+            return start - 1;
+        }
+    }
+#else
+    (void)text;
+#endif
+    return length;
+}
+
 // Stores length bytes of text, less the line ends at their end, as the last
 // error.  memmove, because the text may lie in zk_last_error itself.
 void StoreText(const char *text, size_t length)
@@ -121,7 +148,13 @@ size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_li
     *failed = needed < 0 && !cut;
     // What lies before the terminator: shorter than the output when a %c of
     // 0 put a zero byte inside it.
-    return std::strlen(buffer);
+    size_t length = std::strlen(buffer);
+    const bool whole = needed >= 0 && static_cast<size_t>(needed) < capacity;
+    if (!whole && length == capacity - 1) {
+        length = CutLength(buffer, length);
+        buffer[length] = '\0';
+    }
+    return length;
 }
 
 void ZK_SetError(const char *format, ...)
@@ -150,7 +183,8 @@ void ZK_SetError(const char *format, ...)
         if (failed && WithoutLineEnds(buffer, length) == 0) {
             // A formatting error before any text: the format itself stands
             // for the message, so an error never stores the empty text.
-            StoreText(format, strnlen(format, kMaxText));
+            const size_t length = strnlen(format, kMaxText + 1);
+            StoreText(format, length > kMaxText ? CutLength(format, kMaxText) : length);
             return;
         }
     }

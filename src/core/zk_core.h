@@ -56,7 +56,9 @@ extern char zk_last_error[ZK_ERROR_CAPACITY];
 /*
  * Formats a message in the manner of printf and stores it as the last error,
  * replacing the one before.  A text longer than 1023 bytes keeps its first
- * 1023 bytes (even where that splits a two-byte character); then the run of
+ * 1023 bytes (even where that splits a two-byte character), or, when the
+ * build's messages are UTF-8 (ZK_MESSAGES_UTF_8), as many of them as end at
+ * a character's end, so the cut splits no UTF-8 character; then the run of
  * carriage returns and line feeds at its end, if any, is removed.  Line ends
  * elsewhere stay.  Allocates nothing and cannot fail.  format must not be
  * null; the arguments are only read, and may point into zk_last_error

@@ -153,7 +153,8 @@ TestFailure *TestResult_GetFailure(TestResult *self, int i);
 
 /*
  * Makes a failure at file and line whose message is formatted by printf
- * rules, cut to TEST_MESSAGE_MAX bytes (on any C runtime); a formatting
+ * rules, cut to TEST_MESSAGE_MAX bytes (on any C runtime; fewer where that
+ * would split a character, when the build's messages are UTF-8); a formatting
  * error keeps what was formatted before it.  An empty message gives a string
  * with no text.  The message string is taken from the heap even while a pool
  * registry is installed, so a case may install and uninstall one.  If the

@@ -3,13 +3,15 @@
 #   - c_consumer, C11, through find_package(zelkit CONFIG) and zelkit::zelkit;
 #   - cxx_consumer, C++17, compiled by hand with pkg-config's flags.
 # Both must find the SDL the library was built with (SDL_VERSION, 2 or 3),
-# the one recorded in the package and the .pc file.
+# the one recorded in the package and the .pc file, and see the form of the
+# messages (MESSAGES) recorded there and in zk_config.h.
 # The work directory is left behind when a step fails, for a look inside.
 # For a cross build, TOOLCHAIN_FILE and PKG_CONFIG_LIBDIR (where the
 # target's .pc files are) make the consumers for the same target, EMULATOR
 # runs them and EXE_SUFFIX names them.
 include(${CMAKE_CURRENT_LIST_DIR}/../support/script_steps.cmake)
-zk_require_defined(BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR)
+zk_require_defined(BUILD_DIR WORK_DIR SOURCE_DIR GENERATOR C_COMPILER CXX_COMPILER PKG_CONFIG LIBDIR SDL_VERSION SDL_PACKAGE_DIR
+    MESSAGES)
 
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
@@ -52,6 +54,7 @@ run("configure c_consumer" ${CMAKE_COMMAND}
     -DCMAKE_PREFIX_PATH=${prefix}
     -DSDL${SDL_VERSION}_DIR=${SDL_PACKAGE_DIR}
     -DEXPECTED_SDL_VERSION=${SDL_VERSION}
+    -DEXPECTED_MESSAGES=${MESSAGES}
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF)
 run("build c_consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/c_consumer)
 run("run c_consumer" ${EMULATOR} ${WORK_DIR}/c_consumer/c_consumer${EXE_SUFFIX})
@@ -75,6 +78,11 @@ string(STRIP "${run_output}" pc_requires)
 if(NOT pc_sdl_version STREQUAL SDL_VERSION OR NOT pc_requires MATCHES "^sdl${SDL_VERSION}( |$)")
     message(FATAL_ERROR "zelkit.pc records SDL ${pc_sdl_version} and requires '${pc_requires}', "
         "not SDL ${SDL_VERSION}")
+endif()
+run("pkg-config messages" ${PKG_CONFIG} --variable=messages zelkit)
+string(STRIP "${run_output}" pc_messages)
+if(NOT pc_messages STREQUAL MESSAGES)
+    message(FATAL_ERROR "zelkit.pc records the messages as '${pc_messages}', not ${MESSAGES}")
 endif()
 run("pkg-config" ${PKG_CONFIG} --cflags --libs zelkit)
 string(STRIP "${run_output}" pc_flags)

@@ -1,7 +1,7 @@
 #include "alloc_sweep.h"
 
 #include "alloc_hook.h"
-#include "sjis.h"
+#include "messages.h"
 #include "zk_core.h"
 
 #include <gtest/gtest.h>
@@ -40,7 +40,7 @@ void ExpectCleanFailure(const Outcome &outcome)
         return;
     }
     EXPECT_FALSE(outcome.succeeded) << "allocation " << outcome.n;
-    EXPECT_EQ(outcome.message, sjis::kOutOfMemory) << "allocation " << outcome.n;
+    EXPECT_EQ(outcome.message, msg::kOutOfMemory) << "allocation " << outcome.n;
     EXPECT_EQ(outcome.live, 0) << "allocation " << outcome.n;
 }
 

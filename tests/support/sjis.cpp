@@ -71,6 +71,4 @@ std::string Failed(const std::string &condition)
     return "Failed '" + condition + "'.";
 }
 
-const std::string kOutOfMemory = FromUtf8("メモリ確保に失敗しました。orz");
-
 } // namespace sjis

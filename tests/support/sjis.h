@@ -1,6 +1,6 @@
-// The library's fixed messages, converted here from their readable UTF-8
-// text to code page 932 (with iconv, or Windows' own code-page tables),
-// independently of the bytes the library keeps, so a test compares the two.
+// Text converted from UTF-8 to code page 932 (with iconv, or Windows' own
+// code-page tables), independently of the bytes the library keeps: the
+// Shift_JIS form of its messages (messages.h), and Shift_JIS input.
 #pragma once
 
 #include <string>
@@ -12,7 +12,5 @@ std::string FromUtf8(const std::string &utf8);
 
 // "Failed '<condition>'.", the argument-check message.
 std::string Failed(const std::string &condition);
-
-extern const std::string kOutOfMemory;
 
 } // namespace sjis

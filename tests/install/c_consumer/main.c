@@ -1,6 +1,7 @@
 /* Folds a few rectangles into a dirty list, hands one to SDL's record and
  * back, and reads a refusal back through ZK_GetError, using nothing but the
  * public headers and the library (installed, or built as a subproject). */
+#include <zelkit/zk_config.h>
 #include <zelkit/zk_core.h>
 #include <zelkit/zk_dirty_rect.h>
 #include <zelkit/zk_sdl.h>
@@ -48,6 +49,12 @@ int main(int argc, char *argv[])
         fprintf(stderr, "unexpected refusal: %s\n", ZK_GetError());
         return 1;
     }
+#ifdef ZK_PACKAGE_MESSAGES
+    if (strcmp(ZK_MESSAGES_NAME, ZK_PACKAGE_MESSAGES) != 0) {
+        fprintf(stderr, "zk_config.h names the messages %s, the package %s\n", ZK_MESSAGES_NAME, ZK_PACKAGE_MESSAGES);
+        return 1;
+    }
+#endif
     ZK_Quit();
     printf("c11 consumer ok, SDL %d\n", ZK_SDL_MAJOR_VERSION);
     return 0;

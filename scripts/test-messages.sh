@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# The default build's suites in the two other forms of the library's
+# messages, UTF-8 and English: each configured from the default preset with
+# ZELKIT_MESSAGES into build/messages-<form>, built and tested.  The default
+# form, Shift_JIS, is the default build itself.  Extra cmake arguments (say
+# -DZELKIT_WERROR=ON) go to both configures.
+# Stops at the first failure with a non-zero status.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs=${ZELKIT_JOBS:-$(nproc)}
+for form in utf-8 english; do
+    build=build/messages-$form
+    printf '\n== build and test: default preset, messages in %s (%s)\n' "$form" "$build"
+    cmake --preset default -B "$build" -DZELKIT_MESSAGES="$form" "$@" >/dev/null
+    cmake --build "$build" -j "$jobs"
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure
+done
