@@ -6,6 +6,7 @@
 //   sprites:k  k sprites (16 to 48 pixels a side) move across an 800 x 600
 //              screen, bouncing off its edges; each frame adds each sprite's
 //              old and new box, as a sprite renderer would.
+//   squares:64 64 sprites of 32 x 32 pixels, otherwise as sprites.
 //   random:k   2k rectangles per frame, anywhere on the screen, 1 to 64
 //              pixels a side.
 //
@@ -15,13 +16,21 @@
 // renderer repaints) and the covered area (their union) over the exact area
 // of the frame's damage, the rectangles per frame, and for zelkit the share
 // of adds that met a full list and no overlap, each costing the pair search.
+//
+// Beside zelkit runs a plain list (PlainList below): the same rules written
+// the straightforward way, fixed arrays, 64-bit costs, every pair examined in
+// order.  The forced merges and the 32 x 32 sprite trace run on both, so the
+// ratio says what the list's pair search and bookkeeping buy over the
+// obvious code.
 #include "bench_support.h"
 
 #include "zk_dirty_rect.h"
 
 #include <pixman.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <vector>
@@ -48,7 +57,109 @@ struct Random {
     int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
 };
 
-Trace SpriteTrace(int k)
+// The dirty-list rules written the obvious way, for comparison: the merge
+// pass scans from the last slot down, and a full list costs every pair of
+// candidates, i from 0, j from i + 1, the first cheapest winning.
+struct PlainList {
+    ZK_Rect rects[ZK_DIRTYRECT_MAX + 1];
+    int max_count;
+    int count;
+
+    static bool Overlap(const ZK_Rect &a, const ZK_Rect &b)
+    {
+        const std::int64_t left = std::max(a.x, b.x);
+        const std::int64_t top = std::max(a.y, b.y);
+        const std::int64_t right = std::min(std::int64_t{a.x} + a.w, std::int64_t{b.x} + b.w);
+        const std::int64_t bottom = std::min(std::int64_t{a.y} + a.h, std::int64_t{b.y} + b.h);
+        return right > left && bottom > top;
+    }
+    static ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b)
+    {
+        const int x = std::min(a.x, b.x);
+        const int y = std::min(a.y, b.y);
+        const std::int64_t right = std::max(std::int64_t{a.x} + a.w, std::int64_t{b.x} + b.w);
+        const std::int64_t bottom = std::max(std::int64_t{a.y} + a.h, std::int64_t{b.y} + b.h);
+        return ZK_Rect{x, y, static_cast<int>(right - x), static_cast<int>(bottom - y)};
+    }
+    static std::int64_t Area(const ZK_Rect &r) { return std::int64_t{r.w} * r.h; }
+    void Remove(int i, int last)
+    {
+        std::memmove(&rects[i], &rects[i + 1], static_cast<std::size_t>(last - i) * sizeof(ZK_Rect));
+    }
+
+    void Add(const ZK_Rect &r)
+    {
+        ZK_Rect box = r;
+        bool absorbed = false;
+        for (;;) {
+            int i = count - 1;
+            while (i >= 0 && !Overlap(rects[i], box)) {
+                --i;
+            }
+            if (i < 0) {
+                break;
+            }
+            box = Box(rects[i], box);
+            Remove(i, count - 1);
+            --count;
+            absorbed = true;
+        }
+        if (absorbed) {
+            rects[count++] = box;
+            return;
+        }
+        if (count < max_count) {
+            rects[count++] = r;
+            return;
+        }
+        rects[count] = r;
+        int best_i = 0;
+        int best_j = 1;
+        std::int64_t best = Area(Box(rects[0], rects[1])) - Area(rects[0]) - Area(rects[1]);
+        for (int i = 0; i < count; ++i) {
+            for (int j = i + 1; j <= count; ++j) {
+                const std::int64_t cost = Area(Box(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
+                if (cost < best) {
+                    best = cost;
+                    best_i = i;
+                    best_j = j;
+                }
+            }
+        }
+        rects[best_i] = Box(rects[best_i], rects[best_j]);
+        Remove(best_j, count);
+    }
+};
+
+// The two contenders behind one face, so every workload runs the same code
+// around them.
+struct ZelkitAdder {
+    ZK_DirtyRect *list;
+    explicit ZelkitAdder(int max_count) : list(ZK_DirtyRect_Create(max_count)) {}
+    ~ZelkitAdder() { ZK_DirtyRect_Destroy(list); }
+    ZelkitAdder(const ZelkitAdder &) = delete;
+    ZelkitAdder &operator=(const ZelkitAdder &) = delete;
+    void Add(const ZK_Rect &r) { ZK_DirtyRect_AddRect(list, &r); }
+    int Size() const { return ZK_DirtyRect_GetSize(list); }
+    const ZK_Rect &At(int i) const { return list->rects[i]; }
+    void Clear() { ZK_DirtyRect_Clear(list); }
+    void CopyFrom(const ZelkitAdder &other) { *list = *other.list; }
+    const void *Data() const { return list->rects; }
+};
+
+struct PlainAdder {
+    PlainList list{};
+    explicit PlainAdder(int max_count) { list.max_count = max_count; }
+    void Add(const ZK_Rect &r) { list.Add(r); }
+    int Size() const { return list.count; }
+    const ZK_Rect &At(int i) const { return list.rects[i]; }
+    void Clear() { list.count = 0; }
+    void CopyFrom(const PlainAdder &other) { list = other.list; }
+    const void *Data() const { return list.rects; }
+};
+
+// k sprites whose sides are drawn from min_side to max_side pixels.
+Trace SpriteTrace(int k, int min_side = 16, int max_side = 48)
 {
     struct Sprite {
         int x, y, w, h, dx, dy;
@@ -57,8 +168,8 @@ Trace SpriteTrace(int k)
     std::vector<Sprite> sprites;
     for (int i = 0; i < k; ++i) {
         Sprite s{};
-        s.w = random.Between(16, 48);
-        s.h = random.Between(16, 48);
+        s.w = random.Between(min_side, max_side);
+        s.h = random.Between(min_side, max_side);
         s.x = random.Between(0, kScreenW - s.w);
         s.y = random.Between(0, kScreenH - s.h);
         do {
@@ -183,26 +294,32 @@ double AddsPerFrame(const Trace &trace)
     return static_cast<double>(trace.front().size());
 }
 
-void Zelkit(benchmark::State &state, const Trace &trace, int max_count)
+// One frame per iteration: every rectangle added, the held ones read, the
+// list cleared.
+template <class Adder> void Frames(benchmark::State &state, const Trace &trace, int max_count)
 {
-    ZK_DirtyRect *list = ZK_DirtyRect_Create(max_count);
+    Adder list(max_count);
     std::size_t f = 0;
     for (auto _ : state) {
         for (const ZK_Rect &r : trace[f]) {
-            ZK_DirtyRect_AddRect(list, &r);
+            list.Add(r);
         }
         std::int64_t sum = 0;
-        const int n = ZK_DirtyRect_GetSize(list);
+        const int n = list.Size();
         for (int i = 0; i < n; ++i) {
-            const ZK_Rect *r = ZK_DirtyRect_GetRect(list, i);
-            sum += r->x + r->y + r->w + r->h;
+            const ZK_Rect &r = list.At(i);
+            sum += r.x + r.y + r.w + r.h;
         }
         benchmark::DoNotOptimize(sum);
-        ZK_DirtyRect_Clear(list);
+        list.Clear();
         f = (f + 1) % kFrames;
     }
-    ZK_DirtyRect_Destroy(list);
     bench::OpsPerIteration(state, AddsPerFrame(trace));
+}
+
+void Zelkit(benchmark::State &state, const Trace &trace, int max_count)
+{
+    Frames<ZelkitAdder>(state, trace, max_count);
     Quality(state, trace, max_count);
 }
 
@@ -238,24 +355,20 @@ void Pixman(benchmark::State &state, const Trace &trace)
 // starts again from the grid after kForcedAdds adds.
 constexpr int kForcedAdds = 4096;
 
-void ForcedMerge(benchmark::State &state, int max_count)
+template <class Adder> void ForcedMerge(benchmark::State &state, int max_count)
 {
-    ZK_DirtyRect *grid = ZK_DirtyRect_Create(max_count);
+    Adder grid(max_count);
     for (int i = 0; i < max_count; ++i) {
-        const ZK_Rect r{(i % 8) * 100, (i / 8) * 100, 10, 10};
-        ZK_DirtyRect_AddRect(grid, &r);
+        grid.Add(ZK_Rect{(i % 8) * 100, (i / 8) * 100, 10, 10});
     }
-    ZK_DirtyRect *list = ZK_DirtyRect_Create(max_count);
+    Adder list(max_count);
     for (auto _ : state) {
-        *list = *grid;
+        list.CopyFrom(grid);
         for (int i = 0; i < kForcedAdds; ++i) {
-            const ZK_Rect r{1000 + 10 * i, 1000 + 10 * i, 1, 1};
-            ZK_DirtyRect_AddRect(list, &r);
+            list.Add(ZK_Rect{1000 + 10 * i, 1000 + 10 * i, 1, 1});
         }
-        benchmark::DoNotOptimize(list->rects);
+        benchmark::DoNotOptimize(list.Data());
     }
-    ZK_DirtyRect_Destroy(list);
-    ZK_DirtyRect_Destroy(grid);
     bench::OpsPerIteration(state, kForcedAdds);
     state.counters["pairs_per_add"] = max_count * (max_count + 1) / 2;
 }
@@ -309,8 +422,20 @@ void Register()
         }
     }
     for (const int max_count : {2, 8, 32}) {
-        benchmark::RegisterBenchmark(("dirty_rect/forced_merge/max:" + std::to_string(max_count) + "/zelkit").c_str(),
-                                     [=](benchmark::State &s) { ForcedMerge(s, max_count); });
+        const std::string prefix = "dirty_rect/forced_merge/max:" + std::to_string(max_count) + "/";
+        benchmark::RegisterBenchmark((prefix + "zelkit").c_str(),
+                                     [=](benchmark::State &s) { ForcedMerge<ZelkitAdder>(s, max_count); });
+        benchmark::RegisterBenchmark((prefix + "plain").c_str(),
+                                     [=](benchmark::State &s) { ForcedMerge<PlainAdder>(s, max_count); });
+    }
+    // 64 sprites of 32 x 32 pixels, zelkit against the plain list.
+    const Trace *squares = &Stored(SpriteTrace(64, 32, 32));
+    for (const int max_count : {8, 32}) {
+        const std::string prefix = "dirty_rect/squares:64/max:" + std::to_string(max_count) + "/";
+        benchmark::RegisterBenchmark((prefix + "zelkit").c_str(),
+                                     [=](benchmark::State &s) { Zelkit(s, *squares, max_count); });
+        benchmark::RegisterBenchmark((prefix + "plain").c_str(),
+                                     [=](benchmark::State &s) { Frames<PlainAdder>(s, *squares, max_count); });
     }
 }
 

@@ -180,6 +180,46 @@ class Charts:
             ax.legend()
         return self.save(fig, "chart_array.png")
 
+    def frame(self):
+        drivers = (("offscreen", "offscreen driver: drawing only"), ("x11", "X11 under Xvfb: a real present"))
+        sprites = (50, 100, 200, 300, 600, 1000)
+        lines = ((("800x600", "surface"), "800×600, surface", "#1f77b4"),
+                 (("800x600", "texture"), "800×600, texture", "#6baed6"),
+                 (("1920x1080", "surface"), "1920×1080, surface", "#d62728"),
+                 (("1920x1080", "texture"), "1920×1080, texture", "#ff9896"))
+        styles = {8: ":", 16: "--", 32: "-"}
+
+        def ratios(driver, size, present, m):
+            out = []
+            for n in sprites:
+                full = self.runs.get(f"frame/{driver}/{size}/sprites:{n}/{present}/full/real_time")
+                dirty = self.runs.get(f"frame/{driver}/{size}/sprites:{n}/{present}/dirty max:{m}/real_time")
+                out.append(dirty["frame_us"] / full["frame_us"] if full and dirty else None)
+            return out
+
+        present = [d for d in drivers if ratios(d[0], "800x600", "surface", 32)[0] is not None]
+        if not present:
+            return None
+        fig, axes = self.figure("Frames: a dirty frame's time over a full redraw's, against the sprites on "
+                                "screen\n(list maximum 8 dotted, 16 dashed, 32 solid; below 1 the list pays)", len(present))
+        for ax, (driver, title) in zip(axes, present):
+            for (size, kind), label, colour in lines:
+                for m, style in styles.items():
+                    values = ratios(driver, size, kind, m)
+                    if any(v is None for v in values):
+                        continue
+                    ax.plot(sprites, values, "o" + style, color=colour,
+                            label=f"{label}" if m == 32 else None)
+            ax.axhline(1.0, color="#555555", linewidth=1.0)
+            ax.set_xscale("log")
+            ax.set_xticks(sprites)
+            ax.set_xticklabels([str(n) for n in sprites])
+            ax.set_title(title)
+            ax.set_xlabel("moving sprites (log scale)")
+            ax.set_ylabel("dirty frame time / full frame time")
+            ax.legend(loc="lower right")
+        return self.save(fig, "chart_frame.png")
+
     def error(self):
         messages = (("fixed", "a fixed message"), ("one %s", "one %s"))
         impls = (("zelkit", "ZK_SetError", "zelkit"), ("SDL_SetError", "SDL_SetError", "SDL_SetError"),
@@ -205,10 +245,10 @@ class Charts:
 
 def draw(runs, out_dir):
     """Draws every chart the run has the figures for; returns the file names
-    by chart: "dirty_rect", "pools", "array", "error"."""
+    by chart: "dirty_rect", "pools", "array", "error", "frame"."""
     charts = Charts(runs, out_dir)
     drawn = {}
-    for name in ("dirty_rect", "pools", "array", "error"):
+    for name in ("dirty_rect", "pools", "array", "error", "frame"):
         file_name = getattr(charts, name)()
         if file_name:
             drawn[name] = file_name

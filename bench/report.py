@@ -215,10 +215,80 @@ def dirty_tables(runs):
     rows = []
     for m in (2, 8, 32):
         b = runs.get(f"dirty_rect/forced_merge/max:{m}/zelkit")
+        p = runs.get(f"dirty_rect/forced_merge/max:{m}/plain")
         if b:
-            rows.append([m, int(b["pairs_per_add"]), ns(per_op_ns(b)), ns(per_op_ns(b) / b["pairs_per_add"])])
-    out += section("Dirty rectangles, every add a forced merge:", ["max", "pairs per add", "time per add", "per pair"],
+            rows.append([m, int(b["pairs_per_add"]), ns(per_op_ns(b)), ns(per_op_ns(p) if p else None),
+                         ratio(per_op_ns(b), per_op_ns(p) if p else None)])
+    out += section("Dirty rectangles, every add a forced merge, zelkit against the plain exhaustive list:",
+                   ["max", "pairs per add", "zelkit", "plain", "÷ plain"], rows)
+    rows = []
+    for m in (8, 32):
+        b = runs.get(f"dirty_rect/squares:64/max:{m}/zelkit")
+        p = runs.get(f"dirty_rect/squares:64/max:{m}/plain")
+        if b and p:
+            rows.append([m, ns(per_op_ns(b)), ns(per_op_ns(p)), ratio(per_op_ns(b), per_op_ns(p)),
+                         f"{b['rects_per_frame']:.1f}", f"{100 * b['forced_share']:.0f} %"])
+    out += section("Dirty rectangles, 64 sprites of 32 x 32 over 800 x 600, time per add against the plain "
+                   "exhaustive list:", ["max", "zelkit", "plain", "÷ plain", "rects/frame", "adds that search pairs"],
                    rows)
+    return out
+
+
+FRAME_DRIVERS = (("offscreen", "offscreen driver (drawing only)"), ("x11", "X11 under Xvfb (a real present)"))
+FRAME_PRESENTS = (("surface", "window surface"), ("texture", "streaming texture and software renderer"))
+FRAME_SIZES = ("800x600", "1920x1080")
+FRAME_SPRITES = (50, 100, 200, 300, 600, 1000)
+FRAME_MAXIMA = (8, 16, 32)
+
+
+def frame_run(runs, driver, size, sprites, present, mode):
+    return runs.get(f"frame/{driver}/{size}/sprites:{sprites}/{present}/{mode}/real_time")
+
+
+def us(v):
+    return f"{v:.0f} µs" if v >= 10 else f"{v:.1f} µs"
+
+
+def frame_tables(runs):
+    out = []
+    for driver, driver_text in FRAME_DRIVERS:
+        for present, present_text in FRAME_PRESENTS:
+            rows = []
+            for size in FRAME_SIZES:
+                for n in FRAME_SPRITES:
+                    full = frame_run(runs, driver, size, n, present, "full")
+                    if full is None:
+                        continue
+                    row = [size.replace("x", "×"), n, us(full["frame_us"])]
+                    for m in FRAME_MAXIMA:
+                        d = frame_run(runs, driver, size, n, present, f"dirty max:{m}")
+                        if d is None:
+                            row += ["-", "-", "-"]
+                            continue
+                        row += [us(d["frame_us"]), ratio(d["frame_us"], full["frame_us"]),
+                                f"{100 * d['list_us'] / d['frame_us']:.0f} %"]
+                    rows.append(row)
+            out += section(f"Frames, {driver_text}, {present_text}: time per frame (list + paint + present), "
+                           "a dirty frame over a full one, and the list's share of the dirty frame:",
+                           ["window", "sprites", "full", "max 8", "÷ full", "list", "max 16", "÷ full", "list",
+                            "max 32", "÷ full", "list"], rows)
+    for driver, driver_text in FRAME_DRIVERS:
+        rows = []
+        for size in FRAME_SIZES:
+            w, h = (int(v) for v in size.split("x"))
+            for n in FRAME_SPRITES:
+                for present, _ in FRAME_PRESENTS:
+                    for mode in ["full"] + [f"dirty max:{m}" for m in FRAME_MAXIMA]:
+                        b = frame_run(runs, driver, size, n, present, mode)
+                        if b is None:
+                            continue
+                        rows.append([size.replace("x", "×"), n, present, mode.replace("dirty ", ""),
+                                     us(b["list_us"]), us(b["paint_us"]), us(b["present_us"]), us(b["frame_us"]),
+                                     f"{100 * b['pixels'] / (w * h):.0f} %", f"{b['rects']:.1f}"])
+        out += section(f"Frames, {driver_text}, per frame: the list's time, painting, presenting, the pixels "
+                       "painted (share of the window) and the rectangles:",
+                       ["window", "sprites", "present", "mode", "list", "paint", "present", "frame",
+                        "pixels painted", "rects"], rows)
     return out
 
 
@@ -300,6 +370,8 @@ CHART_TEXT = {
     "dirty_rect": "Dirty rectangles: painted area over exact area, and rectangles per frame, against the "
                   "list's maximum, beside pixman's exact region",
     "error": "Last error: ZK_SetError, SDL_SetError and bare snprintf, fixed message and one %s",
+    "frame": "Frames: a dirty frame's time over a full redraw's against the number of sprites, offscreen and "
+             "under Xvfb, for both windows, both presents and maxima 8, 16 and 32",
 }
 # Each chart goes right after the table it draws, found by its title.
 CHART_AFTER = {
@@ -307,6 +379,7 @@ CHART_AFTER = {
     "pools": "Pools, one ZK_Pool_Alloc + ZK_Pool_Free pair",
     "dirty_rect": "Dirty rectangles, sprite traces at every maximum",
     "error": "Last error, time per message",
+    "frame": "Frames, offscreen driver (drawing only), window surface",
 }
 
 
@@ -330,7 +403,7 @@ def main():
 
     runs = load(args.results_dir)
     sections = array_tables(runs) + more_array_tables(runs) + pool_tables(runs) + dirty_tables(runs)
-    sections += error_tables(runs) + other_tables(runs)
+    sections += frame_tables(runs) + error_tables(runs) + other_tables(runs)
     if args.program:
         sections += process(args.program)
     if args.charts:

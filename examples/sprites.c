@@ -1,20 +1,27 @@
 /*
- * sprites.c - sprites moving over a window surface, repainted and presented
- * through a dirty-rectangle list.
+ * sprites.c - sprites moving over a window surface, or through a renderer's
+ * streaming texture, repainted and presented through a dirty-rectangle list.
  *
  * Each frame, every sprite's box before and after its move goes into a
  * ZK_DirtyRect of at most 8 rectangles, which folds overlapping boxes
  * together and, once full, merges the pair that wastes the least area.  Only
  * the held rectangles are repainted (background, then the sprites) and only
  * they are sent to the screen with SDL_UpdateWindowSurfaceRects: the rest of
- * the window is neither drawn nor presented.
+ * the window is neither drawn nor presented.  With --renderer the frame is
+ * drawn in memory instead, only the held rectangles are uploaded to a
+ * streaming texture (ZK_DirtyRect_UpdateTexture) and the renderer presents
+ * the texture.
  *
- * usage: zelkit-sprites [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]
+ * usage: zelkit-sprites [--renderer] [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]
+ *   --renderer      present through an SDL_Renderer and a streaming texture
+ *                   (SDL_RENDER_DRIVER picks the renderer) instead of the
+ *                   window surface
  *   --frames N      stop after N frames (default: run until the window closes)
  *   --max N         the list's maximum, 1 to 32 (default 8)
  *   --check         verify every frame: each pixel that changed lies inside a
- *                   presented rectangle, and the window shows exactly what a
- *                   full redraw would
+ *                   presented rectangle, and the window (with --renderer:
+ *                   the texture, read back through the renderer) shows
+ *                   exactly what a full redraw would
  *   --save FILE     write frame K (--save-frame, default 30) as a BMP with the
  *                   damage boxes outlined thin and the held rectangles thick
  * Without a display, set SDL_VIDEODRIVER=offscreen (SDL_VIDEO_DRIVER under
@@ -46,6 +53,10 @@
 #define FILL_RECT(s, area, colour) SDL_FillSurfaceRect(s, area, colour)
 #define IS_QUIT(e) ((e)->type == SDL_EVENT_QUIT)
 #define IS_ESCAPE(e) ((e)->type == SDL_EVENT_KEY_DOWN && (e)->key.key == SDLK_ESCAPE)
+#define CREATE_FRAME(w, h) SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ARGB8888)
+#define CREATE_RENDERER(window) SDL_CreateRenderer(window, NULL)
+#define RENDER_TEXTURE(renderer, texture) SDL_RenderTexture(renderer, texture, NULL, NULL)
+#define RENDER_PRESENT(renderer) SDL_RenderPresent(renderer)
 #else
 #define CALL_OK(status) ((status) == 0)
 #define CREATE_WINDOW(title, w, h) SDL_CreateWindow(title, SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0)
@@ -56,6 +67,10 @@
 #define FILL_RECT(s, area, colour) SDL_FillRect(s, area, colour)
 #define IS_QUIT(e) ((e)->type == SDL_QUIT)
 #define IS_ESCAPE(e) ((e)->type == SDL_KEYDOWN && (e)->key.keysym.sym == SDLK_ESCAPE)
+#define CREATE_FRAME(w, h) SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)
+#define CREATE_RENDERER(window) SDL_CreateRenderer(window, -1, 0)
+#define RENDER_TEXTURE(renderer, texture) SDL_RenderCopy(renderer, texture, NULL, NULL)
+#define RENDER_PRESENT(renderer) (SDL_RenderPresent(renderer), 0) /* returns nothing in SDL 2 */
 #endif
 
 enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8 };
@@ -67,19 +82,30 @@ typedef struct Sprite {
 } Sprite;
 
 typedef struct Options {
-    long frames; /* 0: until the window closes */
+    int renderer; /* present through a renderer's streaming texture */
+    long frames;  /* 0: until the window closes */
     int max_count;
     int check;
     const char *save_path;
     long save_frame;
 } Options;
 
-/* What --check keeps between frames: the previous picture, and a picture
- * drawn from scratch to compare with. */
+/* What --check keeps between frames: the previous picture, a picture drawn
+ * from scratch to compare with, and, with --renderer, the texture as read
+ * back through the renderer. */
 typedef struct Checker {
     SDL_Surface *previous;
     SDL_Surface *reference;
+    SDL_Surface *shown;
 } Checker;
+
+/* Where a frame goes: the window's surface, or a frame in memory and the
+ * streaming texture the held rectangles of it are uploaded to. */
+typedef struct Output {
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    SDL_Surface *frame;
+} Output;
 
 /*
  * The library's messages are narrow text in the form its build chose
@@ -117,6 +143,7 @@ static int parse_long(const char *text, long low, long high, long *out)
 
 static int parse_options(int argc, char *argv[], Options *options)
 {
+    options->renderer = 0;
     options->frames = 0;
     options->max_count = DEFAULT_MAX;
     options->check = 0;
@@ -128,6 +155,10 @@ static int parse_options(int argc, char *argv[], Options *options)
         long number = 0;
         if (strcmp(arg, "--check") == 0) {
             options->check = 1;
+            continue;
+        }
+        if (strcmp(arg, "--renderer") == 0) {
+            options->renderer = 1;
             continue;
         }
         if (value == NULL) {
@@ -275,7 +306,8 @@ static int checker_open(Checker *checker, const SDL_Surface *screen)
 {
     checker->previous = CREATE_SURFACE_LIKE(screen);
     checker->reference = CREATE_SURFACE_LIKE(screen);
-    if (checker->previous == NULL || checker->reference == NULL) {
+    checker->shown = CREATE_SURFACE_LIKE(screen);
+    if (checker->previous == NULL || checker->reference == NULL || checker->shown == NULL) {
         report_sdl("creating a surface");
         return -1;
     }
@@ -287,26 +319,53 @@ static void checker_close(Checker *checker)
 {
     DESTROY_SURFACE(checker->previous);
     DESTROY_SURFACE(checker->reference);
+    DESTROY_SURFACE(checker->shown);
+}
+
+/* What the renderer shows, the texture drawn over the whole window, into
+ * shown, in shown's format. */
+static int read_back(SDL_Renderer *renderer, SDL_Surface *shown)
+{
+#if SDL_MAJOR_VERSION >= 3
+    SDL_Surface *read = SDL_RenderReadPixels(renderer, NULL);
+    SDL_Surface *converted = read != NULL ? SDL_ConvertSurface(read, shown->format) : NULL;
+    if (converted != NULL && converted->w == shown->w && converted->h == shown->h) {
+        copy_pixels(shown, converted);
+    }
+    const int ok = converted != NULL && converted->w == shown->w && converted->h == shown->h;
+    DESTROY_SURFACE(converted);
+    DESTROY_SURFACE(read);
+#else
+    const int ok = SDL_RenderReadPixels(renderer, NULL, shown->format->format, shown->pixels, shown->pitch) == 0;
+#endif
+    if (!ok) {
+        report_sdl("SDL_RenderReadPixels");
+        return -1;
+    }
+    return 0;
 }
 
 /*
- * Every pixel that differs from the previous frame must lie in a presented
- * rectangle, or the screen would never show it; and the window must match
- * the scene drawn from scratch, or some damage was left out of the list.
+ * Every pixel of the drawn frame that differs from the previous one must lie
+ * in a presented rectangle, or the screen would never show it; and what is
+ * shown (the window surface, or the texture read back) must match the scene
+ * drawn from scratch, or some damage was left out of the list or of the
+ * upload.
  */
-static int checker_frame(Checker *checker, const SDL_Surface *screen, const Sprite *sprites, const SDL_Rect *presented,
-                         int presented_count, long frame)
+static int checker_frame(Checker *checker, const SDL_Surface *screen, const SDL_Surface *shown, const Sprite *sprites,
+                         const SDL_Rect *presented, int presented_count, long frame)
 {
     paint_background(checker->reference, NULL);
     paint_sprites(checker->reference, sprites);
     const int bytes = BYTES_PER_PIXEL(screen);
     for (int y = 0; y < screen->h; ++y) {
         const Uint8 *now = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
+        const Uint8 *seen = (const Uint8 *)shown->pixels + (size_t)y * shown->pitch;
         const Uint8 *before = (const Uint8 *)checker->previous->pixels + (size_t)y * checker->previous->pitch;
         const Uint8 *wanted = (const Uint8 *)checker->reference->pixels + (size_t)y * checker->reference->pitch;
         for (int x = 0; x < screen->w; ++x) {
             const size_t at = (size_t)x * bytes;
-            if (memcmp(now + at, wanted + at, bytes) != 0) {
+            if (memcmp(seen + at, wanted + at, bytes) != 0) {
                 fprintf(stderr, "zelkit-sprites: frame %ld: pixel (%d, %d) differs from a full redraw\n", frame, x, y);
                 return -1;
             }
@@ -325,13 +384,15 @@ int main(int argc, char *argv[])
 {
     Options options;
     if (parse_options(argc, argv, &options) != 0) {
-        fprintf(stderr, "usage: %s [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]\n", argv[0]);
+        fprintf(stderr, "usage: %s [--renderer] [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]\n",
+                argv[0]);
         return 2;
     }
 
     int status = 1;
     SDL_Window *window = NULL;
-    Checker checker = {NULL, NULL};
+    Checker checker = {NULL, NULL, NULL};
+    Output output = {NULL, NULL, NULL};
     ZK_DirtyRect *dirty = ZK_DirtyRect_Create(options.max_count);
     if (dirty == NULL) {
         report_zelkit("ZK_DirtyRect_Create");
@@ -349,17 +410,44 @@ int main(int argc, char *argv[])
         report_sdl("SDL_CreateWindow");
         goto done;
     }
-    SDL_Surface *screen = SDL_GetWindowSurface(window);
-    if (screen == NULL) {
-        report_sdl("SDL_GetWindowSurface");
-        goto done;
+    /* screen is what the frame is drawn on: the window's own surface, or,
+     * through a renderer, a frame in memory of the texture's format. */
+    SDL_Surface *screen = NULL;
+    if (options.renderer) {
+        output.renderer = CREATE_RENDERER(window);
+        if (output.renderer == NULL) {
+            report_sdl("SDL_CreateRenderer");
+            goto done;
+        }
+        output.texture =
+            SDL_CreateTexture(output.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, WIDTH, HEIGHT);
+        output.frame = CREATE_FRAME(WIDTH, HEIGHT);
+        if (output.texture == NULL || output.frame == NULL) {
+            report_sdl("creating the texture and its frame");
+            goto done;
+        }
+        /* Each texel is replaced, not blended: the frame is opaque. */
+        SDL_SetTextureBlendMode(output.texture, SDL_BLENDMODE_NONE);
+        screen = output.frame;
+    } else {
+        screen = SDL_GetWindowSurface(window);
+        if (screen == NULL) {
+            report_sdl("SDL_GetWindowSurface");
+            goto done;
+        }
     }
 
     Sprite sprites[SPRITE_COUNT];
     make_sprites(sprites);
     paint_background(screen, NULL);
     paint_sprites(screen, sprites);
-    if (!CALL_OK(SDL_UpdateWindowSurface(window))) {
+    if (options.renderer) {
+        if (!CALL_OK(SDL_UpdateTexture(output.texture, NULL, screen->pixels, screen->pitch)) ||
+            !CALL_OK(RENDER_TEXTURE(output.renderer, output.texture)) || !CALL_OK(RENDER_PRESENT(output.renderer))) {
+            report_sdl("presenting the first frame");
+            goto done;
+        }
+    } else if (!CALL_OK(SDL_UpdateWindowSurface(window))) {
         report_sdl("SDL_UpdateWindowSurface");
         goto done;
     }
@@ -414,14 +502,35 @@ int main(int argc, char *argv[])
         paint_sprites(screen, sprites);
         rect_total += presented_count;
 
-        if (options.check && checker_frame(&checker, screen, sprites, presented, presented_count, frame) != 0) {
+        if (options.renderer) {
+            /* Only the held rectangles travel to the texture; the renderer
+             * then draws all of it, as it must after a present. */
+            if (ZK_DirtyRect_UpdateTexture(dirty, output.texture, screen->pixels, screen->pitch) != 0) {
+                report_zelkit("ZK_DirtyRect_UpdateTexture");
+                goto done;
+            }
+            if (!CALL_OK(RENDER_TEXTURE(output.renderer, output.texture))) {
+                report_sdl("drawing the texture");
+                goto done;
+            }
+            if (options.check && read_back(output.renderer, checker.shown) != 0) {
+                goto done;
+            }
+        }
+        if (options.check && checker_frame(&checker, screen, options.renderer ? checker.shown : screen, sprites,
+                                           presented, presented_count, frame) != 0) {
             goto done;
         }
         if (options.save_path != NULL && frame == options.save_frame &&
             save_annotated(screen, damage, damage_count, presented, presented_count, options.save_path) != 0) {
             goto done;
         }
-        if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
+        if (options.renderer) {
+            if (!CALL_OK(RENDER_PRESENT(output.renderer))) {
+                report_sdl("SDL_RenderPresent");
+                goto done;
+            }
+        } else if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
             report_zelkit("ZK_DirtyRect_UpdateWindowSurface");
             goto done;
         }
@@ -436,12 +545,19 @@ int main(int argc, char *argv[])
                options.max_count);
     }
     if (options.check) {
-        printf("every frame checked: changes only inside presented rectangles, picture equal to a full redraw\n");
+        printf("every frame checked: changes only inside presented rectangles, %s equal to a full redraw\n",
+               options.renderer ? "texture" : "picture");
     }
     status = 0;
 
 done:
     checker_close(&checker);
+    if (output.renderer != NULL) {
+        SDL_DestroyRenderer(output.renderer); /* and the texture */
+    }
+    if (output.frame != NULL) {
+        DESTROY_SURFACE(output.frame);
+    }
     if (window != NULL) {
         SDL_DestroyWindow(window);
     }

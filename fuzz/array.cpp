@@ -228,6 +228,10 @@ struct Model {
             return -1;
         }
         void *&slot = items[static_cast<size_t>(index)];
+        // The object already there: nothing runs and nothing changes.
+        if (slot == object) {
+            return 0;
+        }
         if (Changes(nested) && (has_init || has_free)) {
             message = Msg().busy;
         }

@@ -14,9 +14,19 @@
 //   op % 16 == 0   clear
 //   op % 16 == 1   add a held rectangle again, through a pointer into the
 //                  list's own slot (one byte: the slot, modulo the size)
-//   op & 0x80      add {x, y, w, h} given as four 32-bit fields
-//   otherwise      add {x, y, w, h} given as four signed bytes, which makes
-//                  overlaps and merges common
+//   op % 16 == 13  write a rectangle through ZK_DirtyRect_GetRect into a
+//                  held slot (one byte: the slot, modulo the size; then the
+//                  rectangle)
+//   op % 16 == 14  ZK_DirtyRect_AddRects of up to five rectangles (one
+//                  byte: the count, modulo 6; then the rectangles)
+//   op % 16 == 15  ZK_DirtyRect_AddRectClipped (the rectangle, then the
+//                  bounds)
+//   otherwise      add {x, y, w, h}
+// A rectangle is four 32-bit fields when op & 0x80, else four signed bytes,
+// which makes overlaps and merges common.
+//
+// The reference adds a bulk add's rectangles one by one and a clipped add's
+// overlap with the bounds when it is not empty.
 #include "fuzz_support.h"
 
 #include "zk_dirty_rect.h"
@@ -61,19 +71,26 @@ ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b, bool *wrapped)
     return ZK_Rect{x, y, Narrow(right - x, wrapped), Narrow(bottom - y, wrapped)};
 }
 
+// The intersection, {0, 0, 0, 0} when it is empty.
+ZK_Rect Clip(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const int32_t left = std::max(a.x, b.x);
+    const int32_t top = std::max(a.y, b.y);
+    const int64_t right = std::min(Right(a), Right(b));
+    const int64_t bottom = std::min(Bottom(a), Bottom(b));
+    if (right > left && bottom > top) {
+        bool ignored = false;
+        return ZK_Rect{left, top, Narrow(right - left, &ignored), Narrow(bottom - top, &ignored)};
+    }
+    return ZK_Rect{0, 0, 0, 0};
+}
+
 // Overlap: the intersection has a width and a height above 0.  Touching
 // edges, empty and negative sizes overlap nothing.
 bool Overlap(const ZK_Rect &a, const ZK_Rect &b)
 {
-    const int64_t left = std::max(a.x, b.x);
-    const int64_t top = std::max(a.y, b.y);
-    const int64_t right = std::min(Right(a), Right(b));
-    const int64_t bottom = std::min(Bottom(a), Bottom(b));
-    if (!(right > left && bottom > top)) {
-        return false;
-    }
-    bool ignored = false;
-    return Narrow(right - left, &ignored) > 0 && Narrow(bottom - top, &ignored) > 0;
+    const ZK_Rect c = Clip(a, b);
+    return c.w > 0 && c.h > 0;
 }
 
 // What a merge adds: the box's area less the two areas, exactly.
@@ -252,38 +269,77 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             continue;
         }
 
-        const ZK_Rect *source;
-        ZK_Rect rect;
-        if (op % 16 == 1) {
-            const uint8_t k = in.U8();
-            if (ref.list.empty()) {
-                continue;
-            }
-            // The list's own slot: the addition must read it before it
-            // moves anything.
-            source = ZK_DirtyRect_GetRect(list, static_cast<int>(k % ref.list.size()));
-            rect = *source;
-        } else {
-            const bool wide = (op & 0x80) != 0;
+        const bool wide = (op & 0x80) != 0;
+        auto read_rect = [&in, wide]() {
             auto field = [&in, wide]() -> int32_t { return wide ? in.I32() : in.I8(); };
             // One statement each: the fields are read in this order.
             const int32_t x = field();
             const int32_t y = field();
             const int32_t w = field();
             const int32_t h = field();
-            rect = ZK_Rect{x, y, w, h};
-            source = &rect;
+            return ZK_Rect{x, y, w, h};
+        };
+
+        if (op % 16 == 13) {
+            const uint8_t k = in.U8();
+            const ZK_Rect rect = read_rect();
+            if (ref.list.empty()) {
+                continue;
+            }
+            // What the list held is no longer there to cover anything.
+            CheckCovered(Held(list), tracked);
+            tracked.clear();
+            const size_t slot = k % ref.list.size();
+            *ZK_DirtyRect_GetRect(list, static_cast<int>(slot)) = rect;
+            ref.list[slot] = rect;
+            CheckSame(list, ref);
+            continue;
         }
 
-        FUZZ_CHECK(ZK_DirtyRect_AddRect(list, source) == 0);
+        // The rectangles this step adds to the reference, and the call.
+        std::vector<ZK_Rect> added;
         before.assign(ref.list.begin(), ref.list.end()); // reuses its storage
+        if (op % 16 == 14) {
+            ZK_Rect batch[5];
+            const int n = in.U8() % 6;
+            for (int k = 0; k < n; ++k) {
+                batch[k] = read_rect();
+                added.push_back(batch[k]);
+            }
+            FUZZ_CHECK(ZK_DirtyRect_AddRects(list, batch, n) == 0);
+        } else if (op % 16 == 15) {
+            const ZK_Rect rect = read_rect();
+            const ZK_Rect bounds = read_rect();
+            const ZK_Rect clipped = Clip(rect, bounds);
+            if (clipped.w > 0 && clipped.h > 0) {
+                added.push_back(clipped);
+            }
+            FUZZ_CHECK(ZK_DirtyRect_AddRectClipped(list, &rect, &bounds) == 0);
+        } else if (op % 16 == 1) {
+            const uint8_t k = in.U8();
+            if (ref.list.empty()) {
+                continue;
+            }
+            // The list's own slot: the addition must read it before it
+            // moves anything.
+            const ZK_Rect *source = ZK_DirtyRect_GetRect(list, static_cast<int>(k % ref.list.size()));
+            added.push_back(*source);
+            FUZZ_CHECK(ZK_DirtyRect_AddRect(list, source) == 0);
+        } else {
+            const ZK_Rect rect = read_rect();
+            added.push_back(rect);
+            FUZZ_CHECK(ZK_DirtyRect_AddRect(list, &rect) == 0);
+        }
+
         ref.wrapped = false;
-        ref.Add(rect);
+        for (const ZK_Rect &r : added) {
+            ref.Add(r);
+        }
         if (ref.wrapped) {
             CheckCovered(before, tracked);
             tracked.clear();
         } else {
-            tracked.push_back(rect);
+            tracked.insert(tracked.end(), added.begin(), added.end());
         }
 
         CheckSame(list, ref);

@@ -43,6 +43,22 @@ def readd(slot):
     return bytes([0x01, slot])
 
 
+def packed(x, y, w, h):
+    return struct.pack("<4i", x, y, w, h)
+
+
+def write_slot(slot, x, y, w, h):
+    return bytes([0x8d, slot]) + packed(x, y, w, h)
+
+
+def add_rects(*rects):
+    return bytes([0x8e, len(rects)]) + b"".join(packed(*r) for r in rects)
+
+
+def add_clipped(r, bounds):
+    return bytes([0x8f]) + packed(*r) + packed(*bounds)
+
+
 write("dirty_rect", {
     "append_two": dirty(2, rect(0, 0, 10, 10), rect(50, 50, 10, 10)),
     "touching_edges": dirty(2, rect(0, 0, 10, 10), rect(10, 0, 10, 10)),
@@ -62,6 +78,16 @@ write("dirty_rect", {
     "wide_boxes": dirty(2, rect(INT32_MIN, 0, INT32_MAX, 1), rect(0, 0, INT32_MAX, 1),
                         rect(-1000, -1000, 2000, 2000)),
     "full_32": dirty(32, *[rect(i * 4 - 128, (i % 8) * 30 - 120, 3, 3) for i in range(64)]),
+    "full_32_ties": dirty(32, *[rect((i % 12) * 20 - 120, (i // 12) * 20 - 120, 10, 10) for i in range(60)]),
+    "write_through_slot": dirty(16, *[rect(i * 20 - 120, 0, 10, 10) for i in range(17)],
+                                write_slot(9, 40, 0, 10, 10), rect(100, 100, 10, 10)),
+    "add_rects": dirty(12, add_rects(*[(i * 20, 0, 10, 10) for i in range(5)]),
+                       add_rects(*[(i * 20, 50, 10, 10) for i in range(5)]),
+                       add_rects(*[(i * 20, 100, 10, 10) for i in range(5)])),
+    "add_clipped": dirty(4, add_clipped((-5, -5, 20, 20), (0, 0, 64, 48)),
+                         add_clipped((64, 0, 10, 10), (0, 0, 64, 48)),
+                         add_clipped((INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), (-10, -10, 5, 5))),
+    "near_limits_32": dirty(32, *[rect(INT32_MAX - 100 * i, (1 << 28) - i, 50, 1) for i in range(40)]),
 })
 
 

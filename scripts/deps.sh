@@ -20,7 +20,7 @@ set -euo pipefail
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
 quick_packages=("${program_packages[@]}" libgtest-dev clang clang-format python3)
 bench_packages=("${program_packages[@]}" libbenchmark-dev libglib2.0-dev libboost-dev
-    libpixman-1-dev libmimalloc-dev time python3 python3-matplotlib)
+    libpixman-1-dev libmimalloc-dev time python3 python3-matplotlib xvfb)
 # libc6-dbg:i386 gives valgrind the 32-bit loader's symbols it must redirect.
 i386_packages=(g++-multilib libsdl2-dev:i386 libgtest-dev:i386 libc6-dbg:i386)
 # clang with its runtimes for the fuzzers, and the static analysers.

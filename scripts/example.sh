@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the SDL example zelkit-sprites and runs it with the arguments given
-# (--frames N, --max N, --check, --save FILE.bmp, --save-frame K; none opens
-# a window until Esc).  Works from a fresh clone: installs what is missing,
+# (--renderer, --frames N, --max N, --check, --save FILE.bmp, --save-frame K;
+# none opens a window until Esc).  Works from a fresh clone: installs what is missing,
 # configures the program preset (no GoogleTest needed) and builds the
 # example alone.  Relative paths in the arguments are the caller's; the
 # program's exit status is this script's.

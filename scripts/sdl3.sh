@@ -9,8 +9,9 @@
 # (shared library, CMake package in lib/cmake/SDL3, sdl3.pc in
 # lib/pkgconfig), building it first when the cache lacks it.  The source is
 # whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
-# the offscreen and dummy video drivers and leaves out every subsystem and
-# driver that needs another library.  Builds are cached under
+# the offscreen and dummy video drivers and the software renderer (what the
+# texture glue and the example's renderer mode run on) and leaves out every
+# subsystem and driver that needs another library.  Builds are cached under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
@@ -48,7 +49,7 @@ sdl_options=(
     -DSDL_INSTALL_DOCS=OFF -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON
     -DSDL_X11=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
     -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-    -DSDL_AUDIO=OFF -DSDL_GPU=OFF -DSDL_RENDER=OFF -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF -DSDL_POWER=OFF
+    -DSDL_AUDIO=OFF -DSDL_GPU=OFF -DSDL_RENDER=ON -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF -DSDL_POWER=OFF
     -DSDL_SENSOR=OFF -DSDL_DIALOG=OFF -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_LIBUSB=OFF
     -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
 )
@@ -103,7 +104,7 @@ sdl3_prefix() {
 # The targets and tests of sanitizers-sdl3 and i386-sdl3: those whose code
 # meets SDL (see the top of this file).
 sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit_c_headers)
-sdl_tests='^(SdlGlue|SdlGlueConversion|Program|example)\.'
+sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
 
 run_tests() {
     local werror=() x86_64 i386

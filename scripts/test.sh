@@ -7,6 +7,7 @@
 #           sanitizer build, each with every test.
 # no flag   everything (what CI runs through .ci/run): the quick tier, then
 #           the default build with the messages in UTF-8 and in English,
+#           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
 #           under wine, the fuzzers, the static analysis and every benchmark
@@ -75,6 +76,7 @@ memcheck_build() {
 # preset themselves (headless here, under SDL's offscreen driver).
 example_commands() {
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
+    SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software bash scripts/example.sh --renderer --frames 240 --check
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
     python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 }
@@ -86,7 +88,8 @@ i386_leg() {
 
 # ZELKIT_PORTABLE_FALLBACKS changes two functions of the library and nothing
 # the suites compile: only the library and the programs that link it are
-# built (the suites, the program, the example), and every test of theirs
+# built (the suites, the program, the link test, the example), and every
+# test of theirs
 # runs.  What is left out (the headers' strict-flag and C11 compiles, the
 # compile-fail checks) compiles no library code, so the default build has
 # checked it already.
@@ -94,7 +97,7 @@ portable_leg() {
     cmake --preset portable "${werror[@]}" >/dev/null
     cmake --build --preset portable -j "$ZELKIT_JOBS" --target \
         zelkit_unit_tests zelkit_program_test zelkit_dirty_rect_case_test \
-        zelkit_set_error_runtime_test zelkit_sdl_test zelkit-sprites
+        zelkit_set_error_runtime_test zelkit_sdl_test zelkit_link_without_sdl zelkit-sprites
     ctest --preset portable -j "$ZELKIT_JOBS" -E '^(headers\.StrictFlags|check_equal_refuses_different_sizes_)'
 }
 
@@ -177,6 +180,7 @@ leg sanitizers --quick build_and_test sanitizers
 leg windows bash scripts/windows.sh
 leg messages bash scripts/test-messages.sh "${werror[@]}"
 leg sdl3 bash scripts/sdl3.sh test
+leg tsan bash scripts/tsan.sh
 leg i386 i386_leg
 leg fuzz fuzz_leg
 leg analysis --after default bash scripts/analyze.sh

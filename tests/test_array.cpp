@@ -475,8 +475,8 @@ TEST_P(ArraySlots, SetReplacesTheObjectAfterInitFuncAcceptsIt)
         {0, x, false, 0, "xqrs", {"init x", "free p"}, nullptr},
         {3, x, false, 0, "pqrx", {"init x", "free s"}, nullptr},
         {2, nullptr, false, 0, "pqnulls", {"init null", "free r"}, nullptr},
-        // The object the slot already holds: a new reference, then the old one dropped.
-        {0, p, false, 0, "pqrs", {"init p", "free p"}, nullptr},
+        // The object the slot already holds: nothing changes, nothing runs.
+        {0, p, false, 0, "pqrs", {}, nullptr},
         {-1, x, false, -1, "pqrs", {}, &kBadIndex},
         {4, x, false, -1, "pqrs", {}, &kBadIndex},
         {-2147483647 - 1, x, false, -1, "pqrs", {}, &kBadIndex},
@@ -686,6 +686,60 @@ TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
                 ZK_Array_Destroy(array);
             }
         }
+    }
+}
+
+// Whenever compare runs, each object is in the array exactly once, so a
+// comparison may look its operands up with ZK_Array_Find.  Two sorted halves
+// (the merge's case), reversed runs and a size past the stack buffer with no
+// spare slots (the rotations' case).
+const ZK_Array *sorting;
+int operands_missing;
+int duplicated_slots;
+
+int CompareFindingOperands(const void *a, const void *b)
+{
+    operands_missing += (ZK_Array_Find(sorting, a) < 0) + (ZK_Array_Find(sorting, b) < 0);
+    std::vector<void *> slots(sorting->items, sorting->items + sorting->count);
+    std::sort(slots.begin(), slots.end());
+    duplicated_slots += std::adjacent_find(slots.begin(), slots.end()) != slots.end();
+    return CompareKeys(a, b);
+}
+
+TEST(ArraySort, EveryObjectStaysInTheArrayWhileCompareRuns)
+{
+    struct {
+        int n;
+        bool exact;
+        int (*key)(int i, int n);
+    } cases[] = {
+        {64, false, [](int i, int n) { return i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1; }},
+        {64, true, [](int i, int n) { return n - i; }},
+        {300, false, [](int i, int) { return (i * 7919) % 300; }},
+        {2100, true, [](int i, int n) { return i < n - 52 ? 2 * i : 2 * (i - (n - 52)) + 1; }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "n = " << c.n << (c.exact ? ", no spare slots" : ""));
+        std::vector<Keyed> records(static_cast<size_t>(c.n));
+        ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
+        ASSERT_NE(array, nullptr);
+        if (c.exact) {
+            ASSERT_EQ(ZK_Array_Reserve(array, c.n), 0);
+        }
+        for (int i = 0; i < c.n; ++i) {
+            records[static_cast<size_t>(i)] = Keyed{c.key(i, c.n), i};
+            ASSERT_EQ(ZK_Array_Insert(array, array->count, &records[static_cast<size_t>(i)]), 0);
+        }
+        sorting = array;
+        operands_missing = 0;
+        duplicated_slots = 0;
+        EXPECT_EQ(ZK_Array_Sort(array, CompareFindingOperands), 0);
+        EXPECT_EQ(operands_missing, 0) << "operands compare met outside the array";
+        EXPECT_EQ(duplicated_slots, 0) << "comparisons that saw an object in two slots";
+        for (int i = 1; i < c.n; ++i) {
+            EXPECT_LE(static_cast<Keyed *>(array->items[i - 1])->key, static_cast<Keyed *>(array->items[i])->key);
+        }
+        ZK_Array_Destroy(array);
     }
 }
 
@@ -978,4 +1032,79 @@ TEST(ArrayReentryOther, ACallbackChangesAnotherArrayFreely)
     ZK_Array_Destroy(other);
 }
 
+// The guard is not the callback fields: a callback that writes null into
+// both still has its nested changes refused, by the inline routes too, and
+// what it wrote holds after the outer call.
+void FreeClearingTheFields(void *object)
+{
+    calls.push_back("free " + Name(object));
+    if (nested_done) {
+        return;
+    }
+    nested_done = true;
+    target->init_func = nullptr;
+    target->free_func = nullptr;
+    std::vector<std::string> messages;
+    EXPECT_EQ(ZK_Array_Reserve(target, 100), -1);
+    messages.push_back(ZK_GetError());
+    EXPECT_EQ(ZK_Array_Insert(target, target->count, x), -1);
+    messages.push_back(ZK_GetError());
+    EXPECT_EQ(ZK_Array_Erase(target, 0, target->count), -1);
+    messages.push_back(ZK_GetError());
+    EXPECT_EQ(messages, std::vector<std::string>(3, kRefused));
+    EXPECT_EQ(ZK_Array_GetSize(target), 4);
+}
+
+TEST(ArrayReentryOther, ACallbackThatClearsItsArraysCallbacksIsStillRefusedAndItsWriteHolds)
+{
+    calls.clear();
+    nested_done = false;
+    target = ZK_Array_Create(Init, FreeClearingTheFields);
+    ASSERT_NE(target, nullptr);
+    for (void *object : {p, q, r, s}) {
+        ASSERT_EQ(ZK_Array_Insert(target, target->count, object), 0);
+    }
+    calls.clear();
+    EXPECT_EQ(ZK_Array_Erase(target, 1, 3), 0);
+    EXPECT_EQ(calls, (std::vector<std::string>{"free q", "free r"})) << "the erase runs the callback it began with";
+    EXPECT_EQ(ContentsOf(target), "ps");
+    EXPECT_EQ(target->init_func, nullptr) << "the callback's write holds";
+    EXPECT_EQ(target->free_func, nullptr);
+    calls.clear();
+    EXPECT_EQ(ZK_Array_Insert(target, target->count, x), 0);
+    ZK_Array_Destroy(target);
+    target = nullptr;
+    EXPECT_TRUE(calls.empty());
+}
+
 } // namespace reentry
+
+// Setting a slot to the object it already holds runs no callback, whatever
+// the array's callbacks: with free_func alone, running it would free an
+// object that stays in the slot.
+TEST(ArraySetSameObject, RunsNoCallbackWhicheverCallbacksTheArrayHas)
+{
+    const struct {
+        ZK_ArrayInitFunc init;
+        ZK_ArrayFreeFunc free;
+    } arrays[] = {{InitFunc, nullptr}, {nullptr, FreeFunc}, {InitFunc, FreeFunc}};
+    for (const auto &a : arrays) {
+        SCOPED_TRACE(testing::Message() << "init_func " << (a.init != nullptr) << ", free_func "
+                                        << (a.free != nullptr));
+        calls.clear();
+        refuse_next_init = false;
+        ZK_Array *array = ZK_Array_Create(a.init, a.free);
+        ASSERT_NE(array, nullptr);
+        for (void *object : {p, q, r}) {
+            ASSERT_EQ(ZK_Array_Insert(array, array->count, object), 0);
+        }
+        calls.clear();
+        ZK_SetError("before");
+        EXPECT_EQ(ZK_Array_Set(array, 1, q), 0);
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(ContentsOf(array), "pqr");
+        EXPECT_STREQ(ZK_GetError(), "before");
+        array->free_func = nullptr;
+        ZK_Array_Destroy(array);
+    }
+}

@@ -61,6 +61,36 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
     EXPECT_STREQ(ZK_GetError(), "a\nb");
 }
 
+// The arguments are only read: a format with a %n conversion, in any of its
+// forms, is stored as its own text and writes through no argument.  A "%%n"
+// is a literal and formats as usual.
+TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
+{
+    int written = -7;
+    signed char small = -7;
+    long long wide = -7;
+    // The formats as data: the compiler's format check rejects some forms
+    // of %n outright, and the library must refuse them all the same.
+    const struct {
+        const char *format;
+        void *target;
+        const char *stored;
+    } cases[] = {
+        {"abc%n", &written, "abc%n"}, {"%hhn", &small, "%hhn"},   {"x: %-08lln\n", &wide, "x: %-08lln"},
+        {"%1$n", &written, "%1$n"},   {"%%%n", &written, "%%%n"}, {"%'I5zn", &wide, "%'I5zn"},
+    };
+    for (const auto &c : cases) {
+        ZK_SetError(c.format, c.target);
+        EXPECT_STREQ(ZK_GetError(), c.stored);
+    }
+    EXPECT_EQ(written, -7);
+    EXPECT_EQ(small, -7);
+    EXPECT_EQ(wide, -7);
+
+    ZK_SetError("%%n %s %5.2f%%", "x", 1.5);
+    EXPECT_STREQ(ZK_GetError(), "%n x  1.50%");
+}
+
 TEST(ClearError, EmptiesTheBufferUntilTheNextMessage)
 {
     ZK_SetError("Failed '%s'.", "self != NULL");
@@ -137,7 +167,15 @@ TEST(SetError, FormatsTheC99LengthModifiers)
     const ptrdiff_t difference = -5;
     const int char_sized = 0x1ff; // %hhd prints it as a signed char
     const intmax_t widest = INTMAX_MIN;
+    // clang's format check wants a char for %hhd; the int is the point here.
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat"
+#endif
     ZK_SetError("%zu %td %hhd %jd", size, difference, char_sized, widest);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
     EXPECT_STREQ(ZK_GetError(), "3000000000 -5 -1 -9223372036854775808");
 }
 

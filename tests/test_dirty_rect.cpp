@@ -1,6 +1,7 @@
 // ZK_DirtyRect: how a newcomer is folded into a bounded list (merge pass,
 // append, forced merge of a full list), the list's accessors and its
-// refusals.
+// refusals; every slot against a plain model after every step at every
+// maximum; bulk and clipped adds.
 #include "zk_dirty_rect.h"
 
 #include "zk_core.h"
@@ -12,10 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -376,6 +381,441 @@ TEST(DirtyRect, CreateOutOfMemoryReturnsNullAndLeaksNothing)
     EXPECT_EQ(ZK_GetError(), msg::kOutOfMemory);
     EXPECT_EQ(alloc_hook::Failed(), 1);
     EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
+// ---- Against a plain model -------------------------------------------------
+//
+// The rules written out plainly on a fixed array of 33 slots, as the list's
+// record has them, with the merge pass recursive and every pair of a full
+// list costed exactly: slots beyond the size keep what they last held, so
+// every slot below the maximum can be compared, not only the held ones.
+
+namespace model {
+
+// A signed 128-bit value as two words, enough for a cost: three products
+// of two 32-bit values.
+struct Wide {
+    int64_t hi;
+    uint64_t lo;
+};
+
+Wide Of(int64_t v)
+{
+    return Wide{v < 0 ? -1 : 0, static_cast<uint64_t>(v)};
+}
+
+Wide Minus(Wide a, Wide b)
+{
+    return Wide{a.hi - b.hi - (a.lo < b.lo ? 1 : 0), a.lo - b.lo};
+}
+
+bool Less(Wide a, Wide b)
+{
+    return a.hi != b.hi ? a.hi < b.hi : a.lo < b.lo;
+}
+
+int32_t Wrap(int64_t v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v)));
+}
+
+ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const int32_t x = std::min(a.x, b.x);
+    const int32_t y = std::min(a.y, b.y);
+    const int64_t right = std::max(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+    const int64_t bottom = std::max(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+    return ZK_Rect{x, y, Wrap(right - x), Wrap(bottom - y)};
+}
+
+ZK_Rect Clip(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const int32_t x = std::max(a.x, b.x);
+    const int32_t y = std::max(a.y, b.y);
+    const int64_t right = std::min(int64_t{a.x} + a.w, int64_t{b.x} + b.w);
+    const int64_t bottom = std::min(int64_t{a.y} + a.h, int64_t{b.y} + b.h);
+    if (right > x && bottom > y) {
+        return ZK_Rect{x, y, Wrap(right - x), Wrap(bottom - y)};
+    }
+    return ZK_Rect{0, 0, 0, 0};
+}
+
+bool Overlap(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const ZK_Rect o = Clip(a, b);
+    return o.w > 0 && o.h > 0;
+}
+
+Wide Cost(const ZK_Rect &a, const ZK_Rect &b)
+{
+    const ZK_Rect box = Box(a, b);
+    return Minus(Minus(Of(int64_t{box.w} * box.h), Of(int64_t{a.w} * a.h)), Of(int64_t{b.w} * b.h));
+}
+
+struct List {
+    ZK_Rect rects[33] = {};
+    int max_count;
+    int count = 0;
+
+    void Remove(int i, int last)
+    {
+        for (int k = i; k < last; ++k) {
+            rects[k] = rects[k + 1];
+        }
+    }
+
+    bool MergePass(const ZK_Rect &r)
+    {
+        for (int i = count - 1; i >= 0; --i) {
+            if (Overlap(rects[i], r)) {
+                const ZK_Rect u = Box(rects[i], r);
+                Remove(i, count - 1);
+                --count;
+                if (!MergePass(u)) {
+                    rects[count++] = u;
+                }
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void Add(const ZK_Rect &r)
+    {
+        if (MergePass(r)) {
+            return;
+        }
+        if (count < max_count) {
+            rects[count++] = r;
+            return;
+        }
+        rects[count] = r;
+        int bi = 0;
+        int bj = 1;
+        Wide best = Cost(rects[0], rects[1]);
+        for (int i = 0; i < count; ++i) {
+            for (int j = i + 1; j <= count; ++j) {
+                const Wide c = Cost(rects[i], rects[j]);
+                if (Less(c, best)) {
+                    best = c;
+                    bi = i;
+                    bj = j;
+                }
+            }
+        }
+        rects[bi] = Box(rects[bi], rects[bj]);
+        Remove(bj, count);
+    }
+};
+
+} // namespace model
+
+// xorshift64*: the same sequence on every machine.
+struct Random {
+    uint64_t state;
+    uint32_t Next()
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<uint32_t>((state * 2685821657736338717ULL) >> 32);
+    }
+    int32_t Between(int32_t lo, int32_t hi)
+    {
+        return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1));
+    }
+    template <class T, size_t N> T Pick(const T (&values)[N]) { return values[Next() % N]; }
+};
+
+// Values where arithmetic changes form: the ends of the 32-bit range and
+// the edges of the range within which every cost fits 64 bits (2^28).
+constexpr int32_t kEdges[] = {kMin, kMin + 1, kMax - 1, kMax, -(1 << 28) - 1, -(1 << 28),    (1 << 28) - 1, 1 << 28,
+                              0,    1,        -1,       10,   (1 << 28) - 10, -(1 << 28) + 5};
+
+// Equal squares on a grid with gaps between them: nothing overlaps and
+// costs tie all the time.
+ZK_Rect GridSquare(Random &random)
+{
+    return ZK_Rect{20 * random.Between(-6, 6), 20 * random.Between(-6, 6), 10, 10};
+}
+
+// A rectangle of one of four kinds: close to the origin (overlaps and
+// merges are common), a grid square, large and apart, or with fields at the
+// edges above.
+ZK_Rect RandomRect(Random &random)
+{
+    switch (random.Next() % 8) {
+    case 0:
+    case 1:
+    case 2:
+        return ZK_Rect{random.Between(-60, 60), random.Between(-60, 60), random.Between(-4, 30),
+                       random.Between(-4, 30)};
+    case 3:
+    case 4:
+        return GridSquare(random);
+    case 5:
+        return ZK_Rect{random.Between(-1000000, 1000000), random.Between(-1000000, 1000000), random.Between(1, 5000),
+                       random.Between(1, 5000)};
+    default:
+        return ZK_Rect{random.Pick(kEdges), random.Pick(kEdges), random.Pick(kEdges), random.Pick(kEdges)};
+    }
+}
+
+void ExpectSameSlots(ZK_DirtyRect *list, const model::List &expected, int step)
+{
+    ASSERT_EQ(ZK_DirtyRect_GetSize(list), expected.count) << "step " << step;
+    for (int k = 0; k < expected.max_count; ++k) {
+        ASSERT_EQ(*ZK_DirtyRect_GetRect(list, k), expected.rects[k]) << "step " << step << ", slot " << k;
+    }
+}
+
+// Every maximum from 1 to 32, each with its own seed, on two mixes of
+// rectangles (every kind, or only grid squares, where ties decide): adds,
+// adds of the list's own slots, writes through GetRect into held and stale
+// slots, bulk and clipped adds, and clears, each followed by a comparison of
+// every slot below the maximum.
+class DirtyRectAgainstModel : public testing::TestWithParam<std::tuple<int, bool>> {};
+
+TEST_P(DirtyRectAgainstModel, EverySlotMatchesAfterEveryStep)
+{
+    const int max = std::get<0>(GetParam());
+    const bool ties = std::get<1>(GetParam());
+    List list = MakeList(max);
+    ASSERT_NE(list, nullptr);
+    model::List expected;
+    expected.max_count = max;
+    Random random{(ties ? 0x71e50000ULL : 0x5eed0000ULL) + static_cast<uint64_t>(max)};
+    const auto draw = [&random, ties]() { return ties ? GridSquare(random) : RandomRect(random); };
+    alloc_hook::Scope hook;
+    for (int step = 0; step < 3000; ++step) {
+        const uint32_t op = random.Next() % 100;
+        const int size = expected.count;
+        if (op < 2) {
+            ZK_DirtyRect_Clear(list.get());
+            expected.count = 0;
+        } else if (op < 10 && size > 0) {
+            // A write through GetRect, into a held slot mostly.
+            const int k = op < 8 ? random.Between(0, size - 1) : random.Between(0, max - 1);
+            const ZK_Rect r = draw();
+            *ZK_DirtyRect_GetRect(list.get(), k) = r;
+            expected.rects[k] = r;
+        } else if (op < 14 && size > 0) {
+            const int k = random.Between(0, size - 1);
+            ASSERT_EQ(ZK_DirtyRect_AddRect(list.get(), ZK_DirtyRect_GetRect(list.get(), k)), 0);
+            expected.Add(ZK_Rect(expected.rects[k]));
+        } else if (op < 20) {
+            ZK_Rect batch[5];
+            const int n = random.Between(0, 5);
+            for (int k = 0; k < n; ++k) {
+                batch[k] = draw();
+                expected.Add(batch[k]);
+            }
+            ASSERT_EQ(ZK_DirtyRect_AddRects(list.get(), batch, n), 0);
+        } else if (op < 26) {
+            const ZK_Rect r = draw();
+            const ZK_Rect bounds = draw();
+            const ZK_Rect clipped = model::Clip(r, bounds);
+            if (clipped.w > 0 && clipped.h > 0) {
+                expected.Add(clipped);
+            }
+            ASSERT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &bounds), 0);
+        } else {
+            const ZK_Rect r = draw();
+            ASSERT_EQ(ZK_DirtyRect_AddRect(list.get(), &r), 0);
+            expected.Add(r);
+        }
+        ExpectSameSlots(list.get(), expected, step);
+    }
+    EXPECT_EQ(alloc_hook::Calls(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirtyRect, DirtyRectAgainstModel, testing::Combine(testing::Range(1, 33), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<int, bool>> &info) {
+                             return "Max" + std::to_string(std::get<0>(info.param)) +
+                                    (std::get<1>(info.param) ? "Ties" : "Mixed");
+                         });
+
+// A full list of 32 on a grid of equal squares, every pair of neighbours
+// tying, then a write through GetRect that makes one pair the cheapest: the
+// next forced merge must see the written slot, not what was kept of it.
+TEST(DirtyRect, ForcedMergeSeesAWriteThroughGetRect)
+{
+    List list = MakeList(32);
+    ASSERT_NE(list, nullptr);
+    model::List expected;
+    expected.max_count = 32;
+    for (int k = 0; k < 33; ++k) {
+        const ZK_Rect r = {100 * k, 0, 10, 10};
+        ZK_DirtyRect_AddRect(list.get(), &r);
+        expected.Add(r);
+    }
+    ExpectSameSlots(list.get(), expected, 0);
+    // Slot 20 moves next to slot 7: their merge now costs least.
+    const ZK_Rect moved = {expected.rects[7].x + expected.rects[7].w + 1, 0, 10, 10};
+    *ZK_DirtyRect_GetRect(list.get(), 20) = moved;
+    expected.rects[20] = moved;
+    const ZK_Rect far = {100000, 0, 10, 10};
+    ZK_DirtyRect_AddRect(list.get(), &far);
+    expected.Add(far);
+    ExpectSameSlots(list.get(), expected, 1);
+}
+
+// ---- Bulk and clipped adds --------------------------------------------------
+
+TEST(DirtyRect, AddRectsEqualsAddingOneByOneAndReadsEachInTurn)
+{
+    // The list's own slots as the input: each is read when its turn comes,
+    // after the adds before it have moved the slots.
+    const std::vector<ZK_Rect> held = {{0, 0, 10, 10}, {50, 0, 10, 10}, {5, 5, 50, 2}, {200, 0, 10, 10}};
+    for (int max : {1, 3, 32}) {
+        SCOPED_TRACE(max);
+        List bulk = MakeList(max, held);
+        List single = MakeList(max, held);
+        ASSERT_NE(bulk, nullptr);
+        ASSERT_NE(single, nullptr);
+        const int n = ZK_DirtyRect_GetSize(bulk.get());
+        ZK_SetError("%s", kSentinel);
+        EXPECT_EQ(ZK_DirtyRect_AddRects(bulk.get(), ZK_DirtyRect_GetRect(bulk.get(), 0), n), 0);
+        for (int k = 0; k < n; ++k) {
+            ZK_DirtyRect_AddRect(single.get(), ZK_DirtyRect_GetRect(single.get(), k));
+        }
+        EXPECT_EQ(Contents(bulk.get()), Contents(single.get()));
+        EXPECT_STREQ(ZK_GetError(), kSentinel);
+    }
+}
+
+TEST(DirtyRect, AddRectsRefusesInParameterOrderAndZeroAddsNothing)
+{
+    const std::vector<ZK_Rect> held = {{0, 0, 10, 10}};
+    const ZK_Rect r = {50, 50, 10, 10};
+    struct Case {
+        bool list;
+        const ZK_Rect *rects;
+        int count;
+        const char *failed; // null: returns 0
+    } cases[] = {
+        {false, &r, 1, "self != NULL"},
+        {false, nullptr, -1, "self != NULL"},
+        {true, nullptr, 1, "rects != NULL || count == 0"},
+        {true, nullptr, -1, "rects != NULL || count == 0"},
+        {true, &r, -1, "count >= 0"},
+        {true, &r, INT_MIN, "count >= 0"},
+        {true, nullptr, 0, nullptr},
+        {true, &r, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.list << ", " << c.rects << ", " << c.count);
+        List list = MakeList(2, held);
+        ASSERT_NE(list, nullptr);
+        ZK_SetError("%s", kSentinel);
+        const int result = ZK_DirtyRect_AddRects(c.list ? list.get() : nullptr, c.rects, c.count);
+        EXPECT_EQ(result, c.failed != nullptr ? -1 : 0);
+        EXPECT_EQ(ZK_GetError(), c.failed != nullptr ? sjis::Failed(c.failed) : std::string(kSentinel));
+        EXPECT_EQ(Contents(list.get()), held);
+    }
+}
+
+// The list holds {100, 100, 10, 10}; the bounds are a 64 x 48 window.
+struct ClipCase {
+    std::string name;
+    ZK_Rect rect;
+    std::vector<ZK_Rect> expected;
+};
+
+void PrintTo(const ClipCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class DirtyRectClipped : public testing::TestWithParam<ClipCase> {};
+
+TEST_P(DirtyRectClipped, AddsTheOverlapWithTheBoundsOrNothing)
+{
+    const ClipCase &c = GetParam();
+    const ZK_Rect held = {100, 100, 10, 10};
+    const ZK_Rect bounds = {0, 0, 64, 48};
+    List list = MakeList(4, {held});
+    ASSERT_NE(list, nullptr);
+    ZK_SetError("%s", kSentinel);
+    alloc_hook::Scope hook;
+    EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &c.rect, &bounds), 0);
+    EXPECT_EQ(alloc_hook::Calls(), 0);
+    std::vector<ZK_Rect> expected = {held};
+    expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+    EXPECT_EQ(Contents(list.get()), expected);
+    EXPECT_STREQ(ZK_GetError(), kSentinel);
+}
+
+INSTANTIATE_TEST_SUITE_P(DirtyRect, DirtyRectClipped,
+                         testing::Values(ClipCase{"InsideIsAddedAsItIs", {10, 10, 5, 5}, {{10, 10, 5, 5}}},
+                                         ClipCase{"CrossingAnEdgeIsCut", {60, -5, 10, 10}, {{60, 0, 4, 5}}},
+                                         ClipCase{"CoveringTheBoundsGivesThem", {-9, -9, 100, 100}, {{0, 0, 64, 48}}},
+                                         ClipCase{"OutsideAddsNothing", {64, 0, 10, 10}, {}},
+                                         ClipCase{"TouchingACornerAddsNothing", {-10, -10, 10, 10}, {}},
+                                         ClipCase{"EmptyAddsNothing", {10, 10, 0, 5}, {}},
+                                         ClipCase{"NegativeSizeAddsNothing", {10, 10, 5, -5}, {}},
+                                         ClipCase{"FarEdgesPastTheRangeAreCut", {kMax - 1, 0, kMax, 10}, {}},
+                                         ClipCase{"FarEdgeShortOfTheBoundsAddsNothing", {kMin, kMin, kMax, kMax}, {}},
+                                         ClipCase{"FarEdgeAtTheRangeIsCut", {-10, -10, kMax, kMax}, {{0, 0, 64, 48}}}),
+                         [](const testing::TestParamInfo<ClipCase> &info) { return info.param.name; });
+
+TEST(DirtyRect, AddRectClippedMergesWhatIsLeftLikeAnAdd)
+{
+    // The cut rectangle, not the one passed, meets the held one.
+    List list = MakeList(2, {{0, 0, 10, 10}});
+    ASSERT_NE(list, nullptr);
+    const ZK_Rect r = {5, 5, 100, 100};
+    const ZK_Rect bounds = {0, 0, 20, 12};
+    EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &bounds), 0);
+    EXPECT_EQ(Contents(list.get()), (std::vector<ZK_Rect>{{0, 0, 20, 12}}));
+    // Empty bounds clip everything away.
+    const ZK_Rect none = {0, 0, 0, 0};
+    EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &none), 0);
+    EXPECT_EQ(ZK_DirtyRect_GetSize(list.get()), 1);
+}
+
+TEST(DirtyRect, AddRectClippedRefusesInParameterOrder)
+{
+    const ZK_Rect r = {0, 0, 10, 10};
+    List list = MakeList(2);
+    ASSERT_NE(list, nullptr);
+    const struct {
+        ZK_DirtyRect *list;
+        const ZK_Rect *rect;
+        const ZK_Rect *bounds;
+        const char *failed;
+    } cases[] = {
+        {nullptr, &r, &r, "self != NULL"},           {nullptr, nullptr, nullptr, "self != NULL"},
+        {list.get(), nullptr, &r, "rect != NULL"},   {list.get(), nullptr, nullptr, "rect != NULL"},
+        {list.get(), &r, nullptr, "bounds != NULL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.failed);
+        ZK_SetError("%s", kSentinel);
+        EXPECT_EQ(ZK_DirtyRect_AddRectClipped(c.list, c.rect, c.bounds), -1);
+        EXPECT_EQ(ZK_GetError(), sjis::Failed(c.failed));
+        EXPECT_EQ(ZK_DirtyRect_GetSize(list.get()), 0);
+    }
+}
+
+// Reading any slot of a new list is defined: all are {0, 0, 0, 0}.  A block
+// of the list's size filled with other bytes is freed first, so that a list
+// made without clearing would likely be handed those bytes (and valgrind
+// reports the read in any case).
+TEST(DirtyRect, NewListSlotsAreEmptyRectangles)
+{
+    for (int max : {1, 32}) {
+        SCOPED_TRACE(max);
+        void *used = std::malloc(sizeof(ZK_DirtyRect));
+        ASSERT_NE(used, nullptr);
+        std::memset(used, 0xA5, sizeof(ZK_DirtyRect));
+        std::free(used);
+        List list = MakeList(max);
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < max; ++k) {
+            EXPECT_EQ(*ZK_DirtyRect_GetRect(list.get(), k), (ZK_Rect{0, 0, 0, 0})) << "slot " << k;
+        }
+    }
 }
 
 } // namespace

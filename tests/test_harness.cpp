@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -332,6 +333,47 @@ TEST_F(HarnessResult, AddFailureRefusalsAndAMissingList)
 
 // With the heap exhausted, a failed check is still counted, and the report
 // still writes a well-formed block for each counted failure.
+// The counts stop at INT_MAX: a result's own, and the totals of a run whose
+// cases' counts add up past it.  The counts start near the top, as after
+// some two billion checks.
+static void OneHoldsOneFails(TestResult *result)
+{
+    TestResult_Check(result, 1, kFile, 1, "holds");
+    TestResult_Check(result, 0, kFile, 2, "fails");
+}
+
+TEST(HarnessCounts, ChecksPastIntMaxLeaveTheCountsThere)
+{
+    TestResult *result = TestResult_Create();
+    ASSERT_NE(result, nullptr);
+    result->pass_count = INT_MAX;
+    result->fail_count = INT_MAX;
+    EXPECT_EQ(TestResult_Check(result, 1, kFile, 1, "holds"), 1);
+    EXPECT_EQ(TestResult_Check(result, 0, kFile, 2, "fails"), 0);
+    EXPECT_EQ(result->pass_count, INT_MAX);
+    EXPECT_EQ(result->fail_count, INT_MAX);
+    EXPECT_EQ(ZK_Array_GetSize(result->failures), 0) << "a failure past the count is not stored";
+    TestResult_Destroy(result);
+}
+
+TEST_F(Harness, TotalsStopAtIntMax)
+{
+    ASSERT_EQ(TestSuite_AddTest(suite_, "a", OneHoldsOneFails), 0);
+    ASSERT_EQ(TestSuite_AddTest(suite_, "b", Nothing), 0);
+    TestResult *a = static_cast<TestCase *>(ZK_Array_Get(suite_->cases, 0))->result;
+    TestResult *b = static_cast<TestCase *>(ZK_Array_Get(suite_->cases, 1))->result;
+    // Two cases of a little over 2^30 passes each.
+    a->pass_count = (1 << 30) + 1;
+    b->pass_count = (1 << 30) + 1;
+    MemoryStream out;
+    TestSuite_Run(suite_, out.fp());
+    EXPECT_EQ(a->pass_count, (1 << 30) + 2);
+    const std::string text = out.Text();
+    const std::string totals = "\n    passed 2147483647, failed 1.\n";
+    ASSERT_GE(text.size(), totals.size());
+    EXPECT_EQ(text.substr(text.size() - totals.size()), totals);
+}
+
 TEST(HarnessMemory, FailedChecksCountEvenWithoutARecord)
 {
     TestSuite *suite = TestSuite_Create("s");
@@ -412,6 +454,17 @@ TEST(Driver, ASuiteThatCannotBeMadeEndsAtOnceWithMinusOne)
         EXPECT_TRUE(sdl_hook::Events().empty()) << "the library is not shut down";
         EXPECT_EQ(alloc_hook::Live(), 0);
     }
+}
+
+TEST(Driver, ANullStreamIsRefusedBeforeAnythingRuns)
+{
+    sdl_hook::Events().clear();
+    ZK_SetError("before");
+    alloc_hook::Scope hook;
+    EXPECT_EQ(TestMain_RunOn(nullptr), TEST_MAIN_NOT_RUN);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("fp != NULL"));
+    EXPECT_EQ(alloc_hook::Calls(), 0) << "no suite is made";
+    EXPECT_TRUE(sdl_hook::Events().empty()) << "the library is not shut down";
 }
 
 TEST(Driver, ACaseThatCannotBeAddedLeavesAnEmptySuiteThatStillRuns)

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <ostream>
@@ -201,6 +203,32 @@ TEST_P(PoolSlotTest, FreeTakesBackEveryObjectHandedOutAcrossTwoChunks)
     // Freed in ascending order, so they come back in descending order.
     for (size_t k = objects.size(); k-- > 0;) {
         ASSERT_EQ(ZK_Pool_Alloc(size), objects[k]) << "object " << k;
+    }
+}
+
+// The alignment the header promises: the largest power of two dividing the
+// slot, but no more than the chunk's start has from malloc.  That depends on
+// the allocator (16 from glibc, 8 from the 32-bit Windows runtime and from
+// valgrind's in a 32-bit program), never below 8 on the targets built here.
+TEST_F(PoolTest, ObjectsAreAlignedToTheirSlotsPowerOfTwoUpToTheChunks)
+{
+    for (size_t size = 1; size <= 300; ++size) {
+        size_t slot = size;
+        while (slot % kPointer != 0) {
+            slot += size;
+        }
+        void *first = ZK_Pool_Alloc(size);
+        ASSERT_NE(first, nullptr);
+        const auto start = reinterpret_cast<uintptr_t>(FindPool(size)->chunks);
+        const size_t from_malloc = start & ~(start - 1);
+        EXPECT_GE(from_malloc, 8u);
+        const size_t promised = std::min(slot & ~(slot - 1), from_malloc);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(first) % promised, 0u) << size << "-byte object";
+        for (int k = 0; k < 2; ++k) {
+            void *object = ZK_Pool_Alloc(size);
+            ASSERT_NE(object, nullptr);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(object) % promised, 0u) << size << "-byte object " << k;
+        }
     }
 }
 
@@ -524,13 +552,22 @@ TEST(PoolContains, CoversEachChunkFromItsFirstToItsLastByte)
         ASSERT_NE(lone.pool, nullptr);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
         ASSERT_EQ(ZK_Pool_Grow(lone.pool), 0);
-        for (unsigned char *chunk : {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))}) {
+        unsigned char *const chunks[] = {Bytes(lone.pool->chunks), Bytes(LinkOf(lone.pool->chunks))};
+        for (int k = 0; k < 2; ++k) {
+            unsigned char *chunk = chunks[k];
             unsigned char *end = chunk + chunk_size * slot;
+            // An allocator may place the two chunks end to end (ThreadSanitizer's
+            // does): a byte just outside one is then inside the other.
+            const auto other = reinterpret_cast<uintptr_t>(chunks[1 - k]);
+            auto in_other = [&](const void *ptr) {
+                const auto at = reinterpret_cast<uintptr_t>(ptr);
+                return at >= other && at - other < chunk_size * slot ? 1 : 0;
+            };
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, chunk), 1);
             EXPECT_EQ(ZK_Pool_Contains(lone.pool, end - 1), 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, end), in_other(end));
             const void *before = reinterpret_cast<const void *>(reinterpret_cast<uintptr_t>(chunk) - 1);
-            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), 0);
+            EXPECT_EQ(ZK_Pool_Contains(lone.pool, before), in_other(before));
         }
     }
 }

@@ -1,11 +1,13 @@
-// The SDL glue of zk_sdl.h on a real window of SDL's offscreen driver.  The
-// binary is linked with -Wl,--wrap=SDL_UpdateWindowSurfaceRects, so every
-// rectangle the glue presents is recorded before it reaches SDL.
+// The SDL glue of zk_sdl.h on a real window of SDL's offscreen driver and
+// on SDL's software renderer.  The binary is linked with
+// -Wl,--wrap=SDL_UpdateWindowSurfaceRects,--wrap=SDL_UpdateTexture, so every
+// rectangle the glue presents or uploads is recorded before it reaches SDL.
 #include "zk_sdl.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,24 @@ SDL_Window *MakeWindow(int w, int h)
 {
     return SDL_CreateWindow("zk_sdl test", w, h, 0);
 }
+
+SDL_Surface *MakeSurface(int w, int h)
+{
+    return SDL_CreateSurface(w, h, SDL_PIXELFORMAT_ARGB8888);
+}
+
+void FreeSurface(SDL_Surface *surface)
+{
+    SDL_DestroySurface(surface);
+}
+
+// Draws texture over the whole target, replacing what is there, and makes
+// the renderer finish before the target is read.
+bool DrawAndFlush(SDL_Renderer *renderer, SDL_Texture *texture)
+{
+    return SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE) &&
+           SDL_RenderTexture(renderer, texture, nullptr, nullptr) && SDL_FlushRenderer(renderer);
+}
 #else
 bool StartVideo()
 {
@@ -37,6 +57,22 @@ bool StartVideo()
 SDL_Window *MakeWindow(int w, int h)
 {
     return SDL_CreateWindow("zk_sdl test", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, 0);
+}
+
+SDL_Surface *MakeSurface(int w, int h)
+{
+    return SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+}
+
+void FreeSurface(SDL_Surface *surface)
+{
+    SDL_FreeSurface(surface);
+}
+
+bool DrawAndFlush(SDL_Renderer *renderer, SDL_Texture *texture)
+{
+    return SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_NONE) == 0 &&
+           SDL_RenderCopy(renderer, texture, nullptr, nullptr) == 0 && SDL_RenderFlush(renderer) == 0;
 }
 #endif
 
@@ -53,11 +89,36 @@ std::vector<Presentation> &Presented()
 
 using UpdateResult = decltype(SDL_UpdateWindowSurfaceRects(nullptr, nullptr, 0));
 
+struct Upload {
+    SDL_Texture *texture;
+    SDL_Rect rect;
+    const void *pixels;
+    int pitch;
+};
+
+std::vector<Upload> &Uploaded()
+{
+    static std::vector<Upload> calls;
+    return calls;
+}
+
+using UploadResult = decltype(SDL_UpdateTexture(nullptr, nullptr, nullptr, 0));
+
 } // namespace
 
 extern "C" {
 UpdateResult __real_SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int count);
 UpdateResult __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int count);
+UploadResult __real_SDL_UpdateTexture(SDL_Texture *texture, const SDL_Rect *rect, const void *pixels, int pitch);
+UploadResult __wrap_SDL_UpdateTexture(SDL_Texture *texture, const SDL_Rect *rect, const void *pixels, int pitch);
+}
+
+// A whole-texture upload (rect null) is recorded as {0, 0, 0, 0}.
+extern "C" UploadResult __wrap_SDL_UpdateTexture(SDL_Texture *texture, const SDL_Rect *rect, const void *pixels,
+                                                 int pitch)
+{
+    Uploaded().push_back({texture, rect != nullptr ? *rect : SDL_Rect{0, 0, 0, 0}, pixels, pitch});
+    return __real_SDL_UpdateTexture(texture, rect, pixels, pitch);
 }
 
 extern "C" UpdateResult __wrap_SDL_UpdateWindowSurfaceRects(SDL_Window *window, const SDL_Rect *rects, int count)
@@ -276,6 +337,229 @@ TEST_F(SdlGlue, UpdateWindowSurfaceRefusesANullArgument)
     EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, nullptr), -1);
     EXPECT_STREQ(ZK_GetError(), "Failed 'window != NULL'.");
     EXPECT_TRUE(Presented().empty());
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+// A kTexWidth x kTexHeight texture of SDL's software renderer, drawn onto a
+// surface of that size so that what the texture holds can be read back.
+// Frames are ARGB8888, each row padded past the texture's width, so a glue
+// that got the pitch or an offset wrong reads the wrong pixels.
+constexpr int kTexWidth = 40;
+constexpr int kTexHeight = 30;
+constexpr int kFramePitch = (kTexWidth + 3) * 4;
+
+// A frame in which every pixel differs from every other and from zero.
+std::vector<Uint32> Frame()
+{
+    std::vector<Uint32> frame(static_cast<size_t>(kFramePitch / 4 * kTexHeight), 0xdeadbeefU);
+    for (int y = 0; y < kTexHeight; ++y) {
+        for (int x = 0; x < kTexWidth; ++x) {
+            frame[static_cast<size_t>(y * (kFramePitch / 4) + x)] = 0xff000000U | Uint32(y + 1) << 12 | Uint32(x + 1);
+        }
+    }
+    return frame;
+}
+
+class SdlTextureGlue : public SdlGlue {
+protected:
+    void SetUp() override
+    {
+        SdlGlue::SetUp();
+        target_ = MakeSurface(kTexWidth, kTexHeight);
+        ASSERT_NE(target_, nullptr) << SDL_GetError();
+        renderer_ = SDL_CreateSoftwareRenderer(target_);
+        ASSERT_NE(renderer_, nullptr) << SDL_GetError();
+    }
+
+    void TearDown() override
+    {
+        if (renderer_ != nullptr) {
+            SDL_DestroyRenderer(renderer_); // and its textures
+        }
+        if (target_ != nullptr) {
+            FreeSurface(target_);
+        }
+        SdlGlue::TearDown();
+    }
+
+    // A texture holding zeros throughout, the upload that cleared it
+    // forgotten.
+    SDL_Texture *MakeTexture(int access, Uint32 format = SDL_PIXELFORMAT_ARGB8888)
+    {
+        SDL_Texture *texture = SDL_CreateTexture(renderer_, static_cast<decltype(SDL_PIXELFORMAT_ARGB8888)>(format),
+                                                 static_cast<SDL_TextureAccess>(access), kTexWidth, kTexHeight);
+        EXPECT_NE(texture, nullptr) << SDL_GetError();
+        if (texture != nullptr && format == SDL_PIXELFORMAT_ARGB8888) {
+            const std::vector<Uint32> zeros(static_cast<size_t>(kTexWidth * kTexHeight), 0);
+            SDL_UpdateTexture(texture, nullptr, zeros.data(), kTexWidth * 4);
+        }
+        Uploaded().clear();
+        return texture;
+    }
+
+    // The texture's pixel at (x, y), read back through the renderer.
+    std::vector<Uint32> ReadBack(SDL_Texture *texture)
+    {
+        std::vector<Uint32> pixels;
+        EXPECT_TRUE(DrawAndFlush(renderer_, texture)) << SDL_GetError();
+        for (int y = 0; y < kTexHeight; ++y) {
+            const Uint32 *row = reinterpret_cast<const Uint32 *>(static_cast<const Uint8 *>(target_->pixels) +
+                                                                 static_cast<size_t>(y) * target_->pitch);
+            pixels.insert(pixels.end(), row, row + kTexWidth);
+        }
+        return pixels;
+    }
+
+    SDL_Surface *target_ = nullptr;
+    SDL_Renderer *renderer_ = nullptr;
+};
+
+// Each case's rectangles are far enough apart that the list holds them as
+// given, in that order; the texture is kTexWidth x kTexHeight.
+TEST_F(SdlTextureGlue, UpdateTextureUploadsEachHeldRectangleClippedAndNothingElse)
+{
+    struct Case {
+        const char *name;
+        std::vector<ZK_Rect> held;
+        std::vector<ZK_Rect> uploaded;
+    };
+    const Case cases[] = {
+        {"one inside", {{2, 3, 5, 4}}, {{2, 3, 5, 4}}},
+        {"several, in slot order",
+         {{30, 20, 4, 4}, {0, 0, 3, 2}, {10, 10, 6, 1}},
+         {{30, 20, 4, 4}, {0, 0, 3, 2}, {10, 10, 6, 1}}},
+        {"over the edges", {{-3, -2, 6, 5}, {35, 25, 10, 10}}, {{0, 0, 3, 3}, {35, 25, 5, 5}}},
+        {"larger than the texture", {{-10, -10, 100, 100}}, {{0, 0, kTexWidth, kTexHeight}}},
+        {"outside, empty, then inside",
+         {{kTexWidth, 0, 5, 5}, {0, -5, 5, 5}, {5, 5, 0, 5}, {20, 12, 2, 3}},
+         {{20, 12, 2, 3}}},
+        {"near the ends of the range", {{10, 10, INT32_MAX, INT32_MAX}}, {{10, 10, kTexWidth - 10, kTexHeight - 10}}},
+        {"from the start of the range", {{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX}}, {}},
+    };
+    const std::vector<Uint32> frame = Frame();
+    for (const int access : {int(SDL_TEXTUREACCESS_STREAMING), int(SDL_TEXTUREACCESS_STATIC)}) {
+        for (const Case &c : cases) {
+            const std::string name = std::string(c.name) + (access == SDL_TEXTUREACCESS_STATIC ? ", static" : "");
+            SDL_Texture *texture = MakeTexture(access);
+            ASSERT_NE(texture, nullptr);
+            ZK_DirtyRect *dirty = ZK_DirtyRect_Create(ZK_DIRTYRECT_MAX);
+            ASSERT_NE(dirty, nullptr);
+            for (const ZK_Rect &rect : c.held) {
+                ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &rect), 0);
+            }
+            ASSERT_EQ(ZK_DirtyRect_GetSize(dirty), static_cast<int>(c.held.size())) << name;
+
+            EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, texture, frame.data(), kFramePitch), 0)
+                << name << ": " << ZK_GetError();
+
+            ASSERT_EQ(Uploaded().size(), c.uploaded.size()) << name;
+            for (size_t i = 0; i < c.uploaded.size(); ++i) {
+                const Upload &call = Uploaded()[i];
+                const ZK_Rect &want = c.uploaded[i];
+                EXPECT_EQ(call.texture, texture);
+                EXPECT_TRUE(Same(ZK_Rect_FromSDL(call.rect), want)) << name << ": " << Show(ZK_Rect_FromSDL(call.rect));
+                EXPECT_EQ(call.pitch, kFramePitch) << name;
+                EXPECT_EQ(call.pixels, &frame[static_cast<size_t>(want.y * (kFramePitch / 4) + want.x)]) << name;
+            }
+            // The texture: the frame inside the uploaded rectangles, zeros
+            // everywhere else.
+            const std::vector<Uint32> shown = ReadBack(texture);
+            int wrong = 0;
+            for (int y = 0; y < kTexHeight; ++y) {
+                for (int x = 0; x < kTexWidth; ++x) {
+                    bool inside = false;
+                    for (const ZK_Rect &r : c.uploaded) {
+                        inside = inside || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+                    }
+                    const Uint32 want = inside ? frame[static_cast<size_t>(y * (kFramePitch / 4) + x)] : 0;
+                    wrong += shown[static_cast<size_t>(y * kTexWidth + x)] != want;
+                }
+            }
+            EXPECT_EQ(wrong, 0) << name << ": pixels that differ from the frame's uploaded part";
+            ZK_DirtyRect_Destroy(dirty);
+            SDL_DestroyTexture(texture);
+        }
+    }
+}
+
+TEST_F(SdlTextureGlue, UpdateTextureOfAnEmptyListUploadsNothing)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ASSERT_NE(dirty, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, texture, frame.data(), kFramePitch), 0);
+    EXPECT_TRUE(Uploaded().empty());
+    const std::vector<Uint32> shown = ReadBack(texture);
+    EXPECT_EQ(shown, std::vector<Uint32>(shown.size(), 0U));
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+TEST_F(SdlTextureGlue, UpdateTextureRefusesANullArgumentAndAYuvTexture)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    SDL_Texture *yuv = MakeTexture(SDL_TEXTUREACCESS_STREAMING, SDL_PIXELFORMAT_YV12);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(yuv, nullptr);
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ASSERT_NE(dirty, nullptr);
+    const ZK_Rect box = {1, 2, 3, 4};
+    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
+    const std::vector<Uint32> frame = Frame();
+    struct Case {
+        const ZK_DirtyRect *self;
+        SDL_Texture *texture;
+        const void *pixels;
+        const char *message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "Failed 'self != NULL'."},
+        {dirty, nullptr, nullptr, "Failed 'texture != NULL'."},
+        {dirty, texture, nullptr, "Failed 'pixels != NULL'."},
+        {dirty, yuv, frame.data(), "Failed '!SDL_ISPIXELFORMAT_FOURCC(format)'."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZK_DirtyRect_UpdateTexture(c.self, c.texture, c.pixels, kFramePitch), -1) << c.message;
+        EXPECT_STREQ(ZK_GetError(), c.message);
+    }
+    EXPECT_TRUE(Uploaded().empty());
+    EXPECT_EQ(ZK_DirtyRect_GetSize(dirty), 1);
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+// SDL refuses a pitch of 0 in SDL_UpdateTexture, and a texture it never
+// made when asked for its size: a zeroed block SDL 2 finds no texture mark
+// in and SDL 3 has no record of.
+TEST_F(SdlTextureGlue, UpdateTextureStoresSdlsMessageWhenSdlRefuses)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    alignas(16) static unsigned char not_a_texture[1024];
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ASSERT_NE(dirty, nullptr);
+    const ZK_Rect box = {1, 2, 3, 4};
+    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
+    const std::vector<Uint32> frame = Frame();
+    struct Case {
+        const char *name;
+        SDL_Texture *texture;
+        int pitch;
+        size_t uploads;
+    };
+    const Case cases[] = {
+        {"a pitch of 0", texture, 0, 1},
+        {"an unknown texture", reinterpret_cast<SDL_Texture *>(not_a_texture), kFramePitch, 0},
+    };
+    for (const Case &c : cases) {
+        Uploaded().clear();
+        SDL_ClearError();
+        EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, c.texture, frame.data(), c.pitch), -1) << c.name;
+        EXPECT_EQ(Uploaded().size(), c.uploads) << c.name;
+        const std::string sdl_message = SDL_GetError();
+        EXPECT_FALSE(sdl_message.empty()) << c.name;
+        EXPECT_EQ(ZK_GetError(), "ZK_DirtyRect_UpdateTexture: " + sdl_message) << c.name;
+    }
     ZK_DirtyRect_Destroy(dirty);
 }
 

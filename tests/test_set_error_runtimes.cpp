@@ -47,9 +47,15 @@ int __real_vsnprintf(char *buffer, size_t size, const char *format, va_list args
 int __wrap_vsnprintf(char *buffer, size_t size, const char *format, va_list args);
 }
 
+namespace {
+// The last byte of the buffer the runtime was given, as it found it.
+unsigned char last_byte_on_entry;
+} // namespace
+
 extern "C" int __wrap_vsnprintf(char *buffer, size_t size, const char *format, va_list args)
 {
     ++calls;
+    last_byte_on_entry = static_cast<unsigned char>(buffer[size - 1]);
     if (runtime == Runtime::kC99) {
         return __real_vsnprintf(buffer, size, format, args);
     }
@@ -166,3 +172,31 @@ TEST(FailureMessageRuntime, CutAndKeptAsOnAC99Runtime)
 }
 
 } // namespace
+
+// The runtime gets a buffer whose last byte is set: a shorter text leaves
+// that byte as it was, and it is read afterwards to tell a cut text.  The
+// stack is painted first, so an unset byte would show the paint.
+namespace {
+
+#if defined(__GNUC__) || defined(__clang__)
+__attribute__((noinline))
+#endif
+void PaintStack()
+{
+    volatile unsigned char area[16384];
+    for (auto &byte : area) {
+        byte = 0x5a;
+    }
+}
+
+} // namespace
+
+TEST(SetErrorRuntimeBuffer, TheLastByteIsSetBeforeTheRuntimeRuns)
+{
+    runtime = Runtime::kC99;
+    last_byte_on_entry = 0xff;
+    PaintStack();
+    ZK_SetError("%d:%s", 7, "short");
+    EXPECT_STREQ(ZK_GetError(), "7:short");
+    EXPECT_EQ(last_byte_on_entry, 0);
+}

@@ -20,39 +20,26 @@ ZK_Array *ZK_Array_Create(ZK_ArrayInitFunc init_func, ZK_ArrayFreeFunc free_func
     array->count = 0;
     array->init_func = init_func;
     array->free_func = free_func;
+    array->busy = 0;
     return array;
 }
 
 namespace {
 
-// While one of an array's callbacks runs, the array's two callback fields
-// hold these markers and the outer call keeps the real callbacks in locals.
-// Both inline fast paths of the header test for a null callback, so a nested
-// append or clear falls through to the functions here, which find the
-// marker and refuse.  Each marker has a body of its own (it counts its
-// calls), so no linker folds it with a caller's identical callback.
-int busy_marker_calls;
-
-int BusyInit(void * /*object*/)
-{
-    ++busy_marker_calls;
-    return -1;
-}
-
-void BusyFree(void * /*object*/)
-{
-    ++busy_marker_calls;
-}
-
+// While one of an array's callbacks runs, the array's busy field is set and
+// the outer call keeps the callbacks it runs in locals.  The guard lives
+// apart from the public callback fields, so a callback that writes them
+// neither turns the refusal off nor has its write undone: the write holds
+// from the next call on.  Both inline fast paths of the header test busy.
 bool InCallback(const ZK_Array *array)
 {
-    return array->free_func == BusyFree;
+    return array->busy != 0;
 }
 
-// An array's real callbacks while it is marked busy.  Marking and
-// unmarking are plain calls, not a guard object: a destructor would make the
-// library need the C++ runtime's unwinder, which C programs linking it do
-// not have; every way out of a busy stretch unmarks by hand.
+// The callbacks a busy stretch runs: the array's as they were when it began.
+// Marking and unmarking are plain calls, not a guard object: a destructor
+// would make the library need the C++ runtime's unwinder, which C programs
+// linking it do not have; every way out of a busy stretch unmarks by hand.
 struct Callbacks {
     ZK_ArrayInitFunc init_func;
     ZK_ArrayFreeFunc free_func;
@@ -60,16 +47,13 @@ struct Callbacks {
 
 Callbacks MarkBusy(ZK_Array *array)
 {
-    const Callbacks saved = {array->init_func, array->free_func};
-    array->init_func = BusyInit;
-    array->free_func = BusyFree;
-    return saved;
+    array->busy = 1;
+    return {array->init_func, array->free_func};
 }
 
-void Unmark(ZK_Array *array, const Callbacks &saved)
+void Unmark(ZK_Array *array)
 {
-    array->init_func = saved.init_func;
-    array->free_func = saved.free_func;
+    array->busy = 0;
 }
 
 } // namespace
@@ -144,7 +128,7 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
     if (array->init_func != nullptr) {
         const Callbacks saved = MarkBusy(array);
         const int refused = saved.init_func(object);
-        Unmark(array, saved);
+        Unmark(array);
         if (refused != 0) {
             ZK_SetError(ZK_MSG_ARRAY_INSERT_INIT);
             return -1;
@@ -167,7 +151,8 @@ int(ZK_Array_Insert)(ZK_Array *array, int iterator, void *object)
 {
     // An append into room with no init_func passes every check and runs
     // nothing: the object is stored at once.
-    if (array != nullptr && iterator == array->count && iterator < array->capacity && array->init_func == nullptr) {
+    if (array != nullptr && iterator == array->count && iterator < array->capacity && array->init_func == nullptr &&
+        array->busy == 0) {
         array->items[iterator] = object;
         array->count = iterator + 1;
         return 0;
@@ -203,7 +188,7 @@ int(ZK_Array_Erase)(ZK_Array *array, int begin, int end)
         for (int i = begin; i < end; ++i) {
             saved.free_func(items[i]);
         }
-        Unmark(array, saved);
+        Unmark(array);
     }
     if (end < count) {
         std::memmove(items + begin, items + end, static_cast<size_t>(count - end) * sizeof(void *));
@@ -233,7 +218,10 @@ int ZK_Array_Set(ZK_Array *array, int index, void *object)
     ZK_CHECK(!InCallback(array), -1);
     ZK_CHECK(index >= 0 && index < array->count, -1);
     void *const old = array->items[index];
-    if (array->init_func == nullptr && array->free_func == nullptr) {
+    // The object already there: nothing changes, so nothing runs.  Running
+    // free_func alone would free an object that stays in the slot, and a
+    // reference-counting pair's init-then-free nets to nothing anyway.
+    if (object == old || (array->init_func == nullptr && array->free_func == nullptr)) {
         array->items[index] = object;
         return 0;
     }
@@ -241,7 +229,7 @@ int ZK_Array_Set(ZK_Array *array, int index, void *object)
     // init_func first: setting a slot to the object it holds then takes its
     // new reference before free_func drops the old one.
     if (saved.init_func != nullptr && saved.init_func(object) != 0) {
-        Unmark(array, saved);
+        Unmark(array);
         ZK_SetError(ZK_MSG_ARRAY_SET_INIT);
         return -1;
     }
@@ -249,7 +237,7 @@ int ZK_Array_Set(ZK_Array *array, int index, void *object)
     if (saved.free_func != nullptr) {
         saved.free_func(old);
     }
-    Unmark(array, saved);
+    Unmark(array);
     return 0;
 }
 
@@ -276,7 +264,7 @@ int ZK_Array_RemoveFast(ZK_Array *array, int index)
     if (array->free_func != nullptr) {
         const Callbacks saved = MarkBusy(array);
         saved.free_func(array->items[index]);
-        Unmark(array, saved);
+        Unmark(array);
     }
     const int last = array->count - 1;
     array->items[index] = array->items[last];
@@ -300,10 +288,11 @@ int ZK_Array_Find(const ZK_Array *array, const void *object)
 namespace {
 
 // The sort: binary insertion sort on short runs, then bottom-up merges of
-// neighbouring runs.  A merge copies the shorter run into a buffer when it
-// fits; when neither run fits it splits both at a binary search, swaps the
-// middle parts with a rotation and merges the two halves the same way, so
-// nothing is allocated.  The buffer is the array's own spare slots (from
+// neighbouring runs.  A merge writes both runs into a buffer when they fit
+// and copies them back; when they do not fit it splits both at a binary
+// search, swaps the middle parts with a rotation and merges the two halves
+// the same way, so nothing is allocated.  No slot changes while compare
+// runs: a comparison always finds every object in the array once.  The buffer is the array's own spare slots (from
 // count to capacity, which hold nothing) when there are more of them than
 // the fixed buffer on the stack holds.  Every comparison that decides an
 // order asks "is the right one less than the left one", and equal objects
@@ -391,12 +380,8 @@ struct Sorter {
             if (n1 == 0 || n2 == 0 || !Less(a[n1], a[n1 - 1])) {
                 return; // already in order
             }
-            if (n1 <= n2 && n1 <= buffer_size) {
-                MergeForward(a, n1, n2);
-                return;
-            }
-            if (n2 <= buffer_size) {
-                MergeBackward(a, n1, n2);
+            if (n1 <= buffer_size - n2) {
+                MergeOutOfPlace(a, n1, n2);
                 return;
             }
             int cut1;
@@ -425,16 +410,16 @@ struct Sorter {
         }
     }
 
-    // The left run goes to the buffer; the merged objects fill from the
-    // front, never overtaking the right run's unread ones.
-    void MergeForward(void **a, int n1, int n2)
+    // Merges both runs into the buffer and copies the result back.  The
+    // slots are not written while compare runs, so every comparison (and a
+    // ZK_Array_Find it makes) meets each object in the array exactly once.
+    void MergeOutOfPlace(void **a, int n1, int n2)
     {
-        std::memcpy(buffer, a, static_cast<size_t>(n1) * sizeof(void *));
-        void **right = a + n1;
-        void **const right_end = right + n2;
-        void **left = buffer;
-        void **const left_end = buffer + n1;
-        void **out = a;
+        void *const *left = a;
+        void *const *const left_end = a + n1;
+        void *const *right = left_end;
+        void *const *const right_end = right + n2;
+        void **out = buffer;
         while (left != left_end && right != right_end) {
             if (Less(*right, *left)) {
                 *out++ = *right++;
@@ -442,26 +427,10 @@ struct Sorter {
                 *out++ = *left++;
             }
         }
-        // What is left of the right run is already in place.
-        std::memcpy(out, left, static_cast<size_t>(left_end - left) * sizeof(void *));
-    }
-
-    // The right run goes to the buffer; the merged objects fill from the
-    // back, an equal pair taking the right one last.
-    void MergeBackward(void **a, int n1, int n2)
-    {
-        std::memcpy(buffer, a + n1, static_cast<size_t>(n2) * sizeof(void *));
-        void **left = a + n1;       // one past the left run's last unread
-        void **right = buffer + n2; // one past the right run's last unread
-        void **out = a + n1 + n2;
-        while (left != a && right != buffer) {
-            if (Less(right[-1], left[-1])) {
-                *--out = *--left;
-            } else {
-                *--out = *--right;
-            }
-        }
-        std::memcpy(a, buffer, static_cast<size_t>(right - buffer) * sizeof(void *));
+        // What is left of either run follows in its order; the tail of the
+        // right run is already in its final slots.
+        out = std::copy(left, left_end, out);
+        std::memcpy(a, buffer, static_cast<size_t>(out - buffer) * sizeof(void *));
     }
 
     // Positions in size_t: a run's start plus two widths may pass INT_MAX.
@@ -489,7 +458,7 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
     if (array->count < 2) {
         return 0;
     }
-    const Callbacks saved = MarkBusy(array);
+    MarkBusy(array);
     void *stack_buffer[kStackBuffer];
     Sorter sorter;
     sorter.compare = compare;
@@ -501,6 +470,6 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
         sorter.buffer_size = spare;
     }
     sorter.Sort(array->items, array->count);
-    Unmark(array, saved);
+    Unmark(array);
     return 0;
 }

@@ -26,10 +26,14 @@
  * callbacks are refused with "Failed '!InCallback(array)'." and no effect
  * (Destroy stores the message and returns), and the outer call goes on as if
  * the nested call had not been made.  Other arrays may be changed freely.
- * Meanwhile the array's init_func and free_func fields hold the library's
- * busy markers; the outer call puts the real callbacks back before it
- * returns.  A callback must return to its caller (no longjmp, no exception
- * through the library), or the markers stay.
+ * The outer call runs the callbacks the array had when it began; a callback
+ * may write init_func or free_func, and what it writes holds from the next
+ * call on (the guard is the separate busy field, not these two).  A
+ * callback must return to its caller (no longjmp, no exception through the
+ * library), or the array stays busy and refuses every change.
+ *
+ * Threads: an array may be used from any thread, by one thread at a time;
+ * nothing here is locked.  Its callbacks run on the calling thread.
  */
 #ifndef ZK_ARRAY_H
 #define ZK_ARRAY_H
@@ -49,6 +53,7 @@ typedef struct ZK_Array {
     int count;                  /* slots in use, 0 <= count <= capacity */
     ZK_ArrayInitFunc init_func; /* may be null */
     ZK_ArrayFreeFunc free_func; /* may be null */
+    int busy;                   /* the library's own: set while a callback runs */
 } ZK_Array;
 
 /*
@@ -95,7 +100,7 @@ int ZK_Array_Insert(ZK_Array *array, int iterator, void *object);
  * call.  Every other case goes to the function itself, which
  * "(ZK_Array_Insert)" names: the result, message and effect are the
  * function's in every case (a nested append from inside a callback goes
- * there too, since init_func then holds the busy marker).  Taking the
+ * there too, since the array is then busy).  Taking the
  * address of ZK_Array_Insert still gives the function.
  */
 #if defined(__GNUC__) || defined(__clang__)
@@ -107,7 +112,8 @@ static inline int ZK_Array_Insert_Inline(ZK_Array *array, int iterator, void *ob
 {
     /* Pointers are tested for truth, not against 0, so the header is clean in
      * C++ under -Wzero-as-null-pointer-constant and needs no NULL. */
-    if (ZK_ARRAY_LIKELY(array && iterator == array->count && iterator < array->capacity && !array->init_func)) {
+    if (ZK_ARRAY_LIKELY(array && iterator == array->count && iterator < array->capacity && !array->init_func &&
+                        !array->busy)) {
         array->items[iterator] = object;
         array->count = iterator + 1;
         return 0;
@@ -132,11 +138,11 @@ int ZK_Array_Erase(ZK_Array *array, int begin, int end);
  * Clearing an array without free_func (0 to count or beyond) runs nothing
  * and moves nothing, so calls take it inline, as appends; every other erase
  * goes to the function itself (a nested clear from inside a callback too,
- * since free_func then holds the busy marker).
+ * since the array is then busy).
  */
 static inline int ZK_Array_Erase_Inline(ZK_Array *array, int begin, int end)
 {
-    if (ZK_ARRAY_LIKELY(array && begin == 0 && end >= array->count && !array->free_func)) {
+    if (ZK_ARRAY_LIKELY(array && begin == 0 && end >= array->count && !array->free_func && !array->busy)) {
         array->count = 0;
         return 0;
     }
@@ -165,8 +171,9 @@ int ZK_Array_GetSize(const ZK_Array *array);
  * one.  When init_func refuses, returns -1 with "ZK_Array_Set:
  * オブジェクトの初期化に失敗しました。" ("initialising the object failed"),
  * and the slot keeps its old object, on which nothing runs.  Setting a slot
- * to the object it holds runs init_func and then free_func on it, so a
- * reference-counting pair leaves its count as it was.  Refuses, in this
+ * to the object it holds (the same pointer) changes nothing and runs no
+ * callback, so the object stays sound whatever the callbacks are, and a
+ * reference-counting pair's count is as init-then-free would leave it.  Refuses, in this
  * order, a null array with "Failed 'array != NULL'.", a call from one of the
  * array's callbacks (see above), and an index outside 0..count-1 with
  * "Failed 'index >= 0 && index < array->count'.".  Returns 0 on success.
@@ -212,8 +219,10 @@ typedef int (*ZK_ArrayCompareFunc)(const void *a, const void *b);
  * buffer is either a fixed one on the stack or, when there are more of
  * them, the array's spare slots from count up to capacity (which hold
  * nothing and are left holding copies of object pointers), and it merges
- * in place what does not fit.  It runs no init_func or free_func, and makes
- * O(n log n) comparisons.  Refuses, in this order, a null array with
+ * by rotations what does not fit.  Whenever compare runs, every object is
+ * in exactly one slot below count (the slots only change between
+ * comparisons), so compare may look an operand up with ZK_Array_Find.  It
+ * runs no init_func or free_func, and makes O(n log n) comparisons.  Refuses, in this order, a null array with
  * "Failed 'array != NULL'.", a call from one of the array's callbacks, and a
  * null compare with "Failed 'compare != NULL'.".  Returns 0 on success; an
  * array of fewer than two objects calls compare not at all.  compare must

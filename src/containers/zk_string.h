@@ -17,6 +17,11 @@
  * and return null; ZK_String_Equal stores one for a null string and returns
  * 0.  ZK_String_CStr, ZK_String_GetLength, ZK_String_GetData and
  * ZK_String_Destroy store nothing, ever.
+ *
+ * Threads: a string may be used from any thread, by one thread at a time;
+ * nothing here is locked.  While a pool registry is installed, making and
+ * destroying strings also touches the process-wide registry: then follow
+ * the rule of zk_pool.h (one thread at a time across the process).
  */
 #ifndef ZK_STRING_H
 #define ZK_STRING_H

@@ -1,9 +1,6 @@
 #include "zk_core.h"
-#include "zk_config.h"
 
 #include "zk_private.h"
-
-#include ZK_SDL_HEADER
 
 #include <cstdarg>
 #include <cstdio>
@@ -16,10 +13,9 @@
 #error "zk_core.h's format attribute needs mingw's C99 printf family (__USE_MINGW_ANSI_STDIO)"
 #endif
 
-char zk_last_error[ZK_ERROR_CAPACITY];
-ZK_Resource *zk_shared_resource;
-uint32_t zk_shared_resource_aux;
-int32_t zk_resource_count;
+// Zero-initialised in every thread: a thread's first call sees the empty
+// message.  Constant-initialised, so no thread pays for a constructor.
+ZK_THREAD_LOCAL char zk_last_error[ZK_ERROR_CAPACITY];
 
 namespace {
 
@@ -124,10 +120,45 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
     }
 }
 
+// Whether format holds a %n conversion, which writes through its argument.
+// The characters that may stand between a '%' and its conversion letter
+// (flags, width, precision, argument positions and length modifiers, the
+// GNU and mingw ones included) are none of them conversion letters, so the
+// first character past them is the conversion; "%%" is a literal.
+bool HasWriteBack(const char *format)
+{
+    while ((format = std::strchr(format, '%')) != nullptr) {
+        format += 1 + std::strspn(format + 1, "-+ #0'123456789$*.hlLqjzZtI");
+        if (*format == 'n') {
+            return true;
+        }
+        if (*format == '\0') {
+            return false;
+        }
+        ++format;
+    }
+    return false;
+}
+
 } // namespace
 
 size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_list args, bool *failed)
 {
+    *failed = false;
+    if (HasWriteBack(format)) {
+        // Arguments are only ever read: a format that would write through
+        // one is not formatted at all, and stands as its own text.
+        size_t length = strnlen(format, capacity);
+        if (length == capacity) {
+            length = CutLength(format, capacity - 1);
+        }
+        std::memcpy(buffer, format, length);
+        buffer[length] = '\0';
+        return length;
+    }
+    // Set before the call: a runtime that writes a shorter text leaves this
+    // byte alone, and it is read below to tell a cut text.
+    buffer[capacity - 1] = '\0';
     va_list first;
     va_copy(first, args);
     const int needed = std::vsnprintf(buffer, capacity, format, first);
@@ -199,25 +230,4 @@ void ZK_ClearError(void)
 const char *ZK_GetError(void)
 {
     return zk_last_error;
-}
-
-void ZK_Quit(void)
-{
-    ZK_Resource *resource = zk_shared_resource;
-    if (resource != nullptr) {
-        // Forgotten before release is called: a release that calls ZK_Quit
-        // again finds no resource, and one it installs stays installed.
-        zk_shared_resource_aux = 0;
-        zk_shared_resource = nullptr;
-        if (--resource->ref_count <= 0) {
-            // ops is valid whenever handle is set; that is the installer's
-            // promise, so it is read only then.
-            if (resource->handle != nullptr && resource->ops->release != nullptr) {
-                resource->ops->release(resource->handle);
-            }
-            std::free(resource);
-            --zk_resource_count;
-        }
-    }
-    SDL_Quit();
 }

@@ -21,7 +21,15 @@
  * malloc and given back with free.  A routine that fails gives back what it
  * took in the same call.
  *
- * Threads: none of this is locked.  Use the library from one thread.
+ * Threads, as SDL has them.  The last error is the calling thread's own:
+ * ZK_SetError, ZK_GetError and ZK_ClearError work on a buffer of that
+ * thread, empty at its first call, so threads never see each other's
+ * messages.  An array, a string or a dirty list may be used from any
+ * thread, by one thread at a time: nothing of the library is locked, so two
+ * threads that share one object take turns under a lock of their own, and
+ * objects used by one thread each need nothing.  Process-wide state has its
+ * rule where it is declared: the shared resource and ZK_Quit below, the
+ * pool registry in zk_pool.h, the harness in zk_test.h.
  */
 #ifndef ZK_CORE_H
 #define ZK_CORE_H
@@ -44,14 +52,27 @@ extern "C" {
 #define ZK_PRINTF_FORMAT(fmt, first)
 #endif
 
+/* Thread-local storage in the language that includes this header: C11's
+ * keyword, C++11's, or Visual C++'s own.  Every form names the same
+ * variable, so C and C++ code read one buffer per thread. */
+#if defined(__cplusplus)
+#define ZK_THREAD_LOCAL thread_local
+#elif defined(_MSC_VER)
+#define ZK_THREAD_LOCAL __declspec(thread)
+#else
+#define ZK_THREAD_LOCAL _Thread_local
+#endif
+
 /* Capacity of the last-error buffer in bytes, terminator included. */
 #define ZK_ERROR_CAPACITY 1024
 
 /*
- * The most recent message: a terminated text of at most 1023 bytes, empty
- * until the first message.  Only ZK_SetError writes it.
+ * The calling thread's most recent message: a terminated text of at most
+ * 1023 bytes, empty until that thread's first message.  Only ZK_SetError
+ * and ZK_ClearError write it.  Each thread has its own; its address differs
+ * from thread to thread and is valid until that thread ends.
  */
-extern char zk_last_error[ZK_ERROR_CAPACITY];
+extern ZK_THREAD_LOCAL char zk_last_error[ZK_ERROR_CAPACITY];
 
 /*
  * Formats a message in the manner of printf and stores it as the last error,
@@ -62,7 +83,9 @@ extern char zk_last_error[ZK_ERROR_CAPACITY];
  * carriage returns and line feeds at its end, if any, is removed.  Line ends
  * elsewhere stay.  Allocates nothing and cannot fail.  format must not be
  * null; the arguments are only read, and may point into zk_last_error
- * itself.
+ * itself.  A format holding a %n conversion (in any form: %hhn, %1$n ...),
+ * which would write through its argument, is not formatted at all: its own
+ * text is stored, cut and trimmed as above, and no argument is touched.
  *
  * When the C runtime's vsnprintf reports an error part-way (a wide string
  * that the current locale cannot convert, a text longer than INT_MAX), the
@@ -124,6 +147,16 @@ extern ZK_Resource *zk_shared_resource;
 extern uint32_t zk_shared_resource_aux;
 /* Number of live ZK_Resource records. */
 extern int32_t zk_resource_count;
+
+/*
+ * Threads: zk_shared_resource, zk_shared_resource_aux and zk_resource_count
+ * are process-wide and unguarded.  Install the shared resource on the main
+ * thread before other threads start using it, and let only that thread
+ * change the three.  ZK_Quit tears it down and shuts SDL down: call it once,
+ * at the end, on the main thread (SDL_Quit's own rule), after every other
+ * thread has stopped using the library.  It leaves every thread's last
+ * error as it is.
+ */
 
 /*
  * Shuts the library down.  If a shared resource is installed, drops the

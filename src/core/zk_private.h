@@ -39,6 +39,8 @@
  * the cut went through, so it splits none; otherwise the cut is by bytes.
  * When the runtime reports an error before the text filled the buffer,
  * *failed is set and the buffer holds what was written before the error.
+ * A format with a %n conversion is not formatted: the buffer gets the
+ * format's own text, cut to capacity - 1 bytes, and no argument is read.
  * Returns the text's length up to its first zero byte.  args is consumed.
  */
 size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_list args, bool *failed);

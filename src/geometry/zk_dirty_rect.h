@@ -16,12 +16,15 @@
  * An empty rectangle (w or h of 0 or less) is held like any other: it takes
  * a slot, and in a full list it can force two real rectangles to merge or
  * be merged into a box stretched to its corner.  Clip what is added to the
- * window and skip empty results: ZK_Rect_ClipToWindow (zk_sdl.h) does both
- * for an SDL window; otherwise ZK_Rect_Intersect, then test w > 0 and
- * h > 0.
+ * window and skip empty results: ZK_DirtyRect_AddRectClipped does both
+ * with bounds the caller holds, ZK_Rect_ClipToWindow (zk_sdl.h) asks SDL
+ * for an SDL window's size.
  *
  * The list is one fixed-size record: after creation it allocates nothing.
  * Rectangles are copied in; the caller keeps its own.
+ *
+ * Threads: a list may be used from any thread, by one thread at a time;
+ * nothing here is locked.
  */
 #ifndef ZK_DIRTY_RECT_H
 #define ZK_DIRTY_RECT_H
@@ -37,17 +40,48 @@ extern "C" {
 /* The largest maximum a list can be made with. */
 #define ZK_DIRTYRECT_MAX 32
 
+/*
+ * What the list keeps from one addition to the next so that a full list
+ * finds its cheapest pair without costing every pair again, and scans for
+ * overlaps without working out edges: for each held slot its edges and its
+ * cheapest partner among the slots above it, and a copy of the slots these
+ * describe.  An addition first compares the copy with the slots and works
+ * everything out afresh when they differ, so writing a held rectangle
+ * through ZK_DirtyRect_GetRect (or changing count) costs one such pass and
+ * changes no result.  Private to the list: read nothing from it.
+ */
+typedef struct ZK_DirtyRectPartner {
+    int64_t cost; /* what merging with the partner adds */
+    int32_t slot; /* the cheapest higher slot, -1: none */
+} ZK_DirtyRectPartner;
+
+typedef struct ZK_DirtyRectPairs {
+    int32_t count;                        /* slots described; -1: none */
+    int32_t costed;                       /* slots below it offered as partners */
+    uint64_t stale;                       /* slots whose partner is to be found afresh */
+    int32_t left[ZK_DIRTYRECT_MAX + 1];   /* x */
+    int32_t top[ZK_DIRTYRECT_MAX + 1];    /* y */
+    int32_t right[ZK_DIRTYRECT_MAX + 1];  /* x + w */
+    int32_t bottom[ZK_DIRTYRECT_MAX + 1]; /* y + h */
+    int64_t area[ZK_DIRTYRECT_MAX + 1];   /* w * h */
+    ZK_DirtyRectPartner partner[ZK_DIRTYRECT_MAX + 1];
+    ZK_Rect shadow[ZK_DIRTYRECT_MAX]; /* the slots as described */
+} ZK_DirtyRectPairs;
+
 typedef struct ZK_DirtyRect {
     /* Slots 0 to count - 1 hold the list; slot count is scratch space for a
      * newcomer while a full list chooses what to merge.  Slots at or above
-     * count keep whatever they last held. */
+     * count keep whatever they last held; a new list's slots are all
+     * {0, 0, 0, 0}. */
     ZK_Rect rects[ZK_DIRTYRECT_MAX + 1];
     int32_t max_count; /* 1 to ZK_DIRTYRECT_MAX */
     int32_t count;     /* 0 to max_count */
+    ZK_DirtyRectPairs pairs;
 } ZK_DirtyRect;
 
 /*
- * Makes an empty list holding at most max_count rectangles.  Returns null for
+ * Makes an empty list holding at most max_count rectangles, every slot
+ * {0, 0, 0, 0}.  Returns null for
  * a max_count outside 1 to 32 ("Failed 'max_count > 0 && max_count <= 32'.")
  * or when the record cannot be had (the out-of-memory message).  The caller
  * owns the list and frees it with ZK_DirtyRect_Destroy.
@@ -86,6 +120,30 @@ ZK_Rect *ZK_DirtyRect_GetRect(ZK_DirtyRect *self, int index);
  * NULL").  Allocates nothing; the caller keeps its rectangle.
  */
 int ZK_DirtyRect_AddRect(ZK_DirtyRect *self, const ZK_Rect *rect);
+
+/*
+ * Adds rects[0] to rects[count - 1] in order and returns 0: the list ends
+ * exactly as count calls of ZK_DirtyRect_AddRect would leave it, each
+ * rectangle read when its turn comes, so rects may point into the list's own
+ * slots.  A count of 0 adds nothing and returns 0, with rects null or not.
+ * Returns -1, the list unchanged, for a null list ("Failed 'self !=
+ * NULL'."), a null rects with a count other than 0 ("Failed 'rects != NULL
+ * || count == 0'.") or a negative count ("Failed 'count >= 0'."), tested in
+ * that order.  Allocates nothing; the caller keeps its rectangles.
+ */
+int ZK_DirtyRect_AddRects(ZK_DirtyRect *self, const ZK_Rect *rects, int count);
+
+/*
+ * Adds the overlap of *rect and *bounds (ZK_Rect_Intersect's) and returns
+ * 0; when that is empty (they do not overlap, or either has a width or a
+ * height of 0 or less) it adds nothing and returns 0 as well.  A clip to a
+ * window whose size the caller already holds, with no call to SDL: pass
+ * {0, 0, width, height}.  rect or bounds may point into the list's own
+ * slots.  Returns -1, the list unchanged, for a null list ("Failed 'self !=
+ * NULL'."), rect ("Failed 'rect != NULL'.") or bounds ("Failed 'bounds !=
+ * NULL'."), tested in that order.  Allocates nothing.
+ */
+int ZK_DirtyRect_AddRectClipped(ZK_DirtyRect *self, const ZK_Rect *rect, const ZK_Rect *bounds);
 
 #ifdef __cplusplus
 }

@@ -9,6 +9,9 @@
  * Edges are computed in 64-bit arithmetic and the results cut back to 32
  * bits, so coordinates near the ends of the range give defined (wrapped)
  * results rather than undefined behaviour.
+ *
+ * Threads: the routines touch only the rectangles passed to them, so any
+ * thread may call them, given no other thread writes those rectangles.
  */
 #ifndef ZK_RECT_H
 #define ZK_RECT_H

@@ -9,12 +9,17 @@
  *
  * Alignment: pointer-aligned is all that is promised, not max_align_t as
  * from malloc.  An object sits a whole number of slots past a malloc'd
- * chunk's start, so it is aligned to the largest power of two dividing its
- * slot: 16 for 16-byte objects, but 8 for 24-byte ones, and 4 for 12-byte
- * ones in a 32-bit build, where a double or a 64-bit integer inside wants
- * 8.  Remedy: ask for a size that is a multiple of the alignment the object
- * needs (up to alignof(max_align_t)); its slot is then a multiple of it
- * too.  Objects that need more come from malloc or aligned_alloc.
+ * chunk's start, and that start is only as aligned as malloc makes it
+ * (16 bytes with glibc, 32- and 64-bit, and with the Microsoft runtime in
+ * 64-bit programs; 8 in 32-bit Windows programs and under valgrind in
+ * 32-bit ones), so an object is aligned
+ * to the largest power of two dividing its slot or to malloc's alignment,
+ * whichever is smaller: 16 for 16-byte objects, but 8 for 24-byte ones, 16
+ * (not 32) for 32-byte ones, and 4 for 12-byte ones in a 32-bit build,
+ * where a double or a 64-bit integer inside wants 8.  Remedy: ask for a
+ * size that is a multiple of the alignment the object needs (up to
+ * malloc's); its slot is then a multiple of it too.  Objects
+ * that need more come from malloc or aligned_alloc.
  *
  * A free object's first word
  * links it to the next free one, so the pools need no memory beyond their
@@ -28,7 +33,14 @@
  * Nothing is pooled until a registry is installed (ZK_PoolRegistry_Install);
  * while one is, strings take their record and count cell from the pools.
  * Pools and chunks go back to the heap only at ZK_PoolRegistry_Uninstall.
- * Nothing here is locked.
+ *
+ * Threads: the registry is process-wide and nothing here is locked.  Install
+ * and uninstall it while no other thread uses pools or strings; while it is
+ * installed, every ZK_Pool_ call and every string made or destroyed (the
+ * strings draw on the pools) runs on one thread at a time across the whole
+ * process, not per object: use pools, and make strings, from one thread,
+ * or under one lock of the program's.  With no registry installed, strings
+ * take the heap alone and follow the rule of zk_string.h.
  */
 #ifndef ZK_POOL_H
 #define ZK_POOL_H

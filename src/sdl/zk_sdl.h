@@ -1,5 +1,6 @@
 /*
- * zk_sdl.h - zelkit's rectangles and dirty list on an SDL window surface.
+ * zk_sdl.h - zelkit's rectangles and dirty list on an SDL window surface
+ * and on an SDL renderer's texture.
  *
  * This header includes SDL: the SDL the library was built with, SDL 2 or
  * SDL 3 (zk_config.h), so a program that includes it is built against that
@@ -10,13 +11,18 @@
  *   - ZK_Rect_ClipToWindow, which cuts a rectangle to a window's surface and
  *     answers whether anything is left to add to a dirty list;
  *   - ZK_DirtyRect_UpdateWindowSurface, which presents the rectangles a
- *     dirty list holds with SDL_UpdateWindowSurfaceRects.
+ *     dirty list holds with SDL_UpdateWindowSurfaceRects;
+ *   - ZK_DirtyRect_UpdateTexture, which uploads only those rectangles of a
+ *     frame drawn in memory to an SDL_Texture, for programs that present
+ *     through an SDL_Renderer.
  *
  * Every routine is static inline, compiled with the program against the SDL
  * headers it includes: the library's own code calls nothing of SDL but
- * SDL_Quit, so a program that never includes this header links no more of
- * SDL than that.  Failures are reported as everywhere in zelkit: a message
- * in the last-error buffer (ZK_GetError) and the failure value.  A failure
+ * SDL_Quit (from ZK_Quit, in an object of its own), so a program that never
+ * includes this header links no more of SDL than that, and one that never
+ * calls ZK_Quit links none of it.  Failures are reported as everywhere in
+ * zelkit: a message in the last-error buffer (ZK_GetError) and the failure
+ * value.  A failure
  * of SDL itself stores "<routine>: <SDL_GetError()>" and leaves SDL's own
  * message in place.
  *
@@ -30,6 +36,17 @@
  *     if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
  *         fprintf(stderr, "%s\n", ZK_GetError());
  *     }
+ *
+ * or, through a renderer, with the frame drawn into frame->pixels:
+ *
+ *     if (ZK_DirtyRect_UpdateTexture(dirty, texture, frame->pixels, frame->pitch) != 0) { ... }
+ *     SDL_RenderCopy(renderer, texture, NULL, NULL);   (SDL_RenderTexture in SDL 3)
+ *     SDL_RenderPresent(renderer);
+ *
+ * Threads: SDL's rules hold.  Call the routines that take a window, a
+ * renderer or a texture on the thread that made it (for SDL's video, the
+ * main thread); the message of a failure goes to that thread's last error,
+ * SDL's and zelkit's alike.
  */
 #ifndef ZK_SDL_H
 #define ZK_SDL_H
@@ -87,6 +104,53 @@ static inline int zk_sdl_update_rects(SDL_Window *window, const SDL_Rect *rects,
     return SDL_UpdateWindowSurfaceRects(window, rects, count) ? 0 : -1;
 #else
     return SDL_UpdateWindowSurfaceRects(window, rects, count) == 0 ? 0 : -1;
+#endif
+}
+
+/* A pixel format as each SDL names it: an enumeration in SDL 3, a Uint32 in
+ * SDL 2. */
+#if SDL_MAJOR_VERSION >= 3
+typedef SDL_PixelFormat zk_sdl_pixel_format;
+#else
+typedef Uint32 zk_sdl_pixel_format;
+#endif
+
+/* The frame's bytes, for the offset of a rectangle in it: a cast C++ would
+ * call old-style as a plain C cast. */
+#ifdef __cplusplus
+#define ZK_SDL_FRAME_BYTES(pixels) static_cast<const Uint8 *>(pixels)
+#else
+#define ZK_SDL_FRAME_BYTES(pixels) ((const Uint8 *)(pixels))
+#endif
+
+/* A texture's size in pixels and its pixel format; 0 on success, -1 with
+ * SDL's message set for a texture SDL does not know. */
+static inline int zk_sdl_texture_shape(SDL_Texture *texture, int *w, int *h, zk_sdl_pixel_format *format)
+{
+#if SDL_MAJOR_VERSION >= 3
+    float fw = 0.0f;
+    float fh = 0.0f;
+    /* Validates the texture first: only then are its public fields read. */
+    if (!SDL_GetTextureSize(texture, &fw, &fh)) {
+        return -1;
+    }
+    *w = texture->w;
+    *h = texture->h;
+    *format = texture->format;
+    return 0;
+#else
+    /* Asked for, not needed: NULL is 0 to a strict C++ reader. */
+    int access = 0;
+    return SDL_QueryTexture(texture, format, &access, w, h) == 0 ? 0 : -1;
+#endif
+}
+
+static inline int zk_sdl_update_texture(SDL_Texture *texture, const SDL_Rect *rect, const void *pixels, int pitch)
+{
+#if SDL_MAJOR_VERSION >= 3
+    return SDL_UpdateTexture(texture, rect, pixels, pitch) ? 0 : -1;
+#else
+    return SDL_UpdateTexture(texture, rect, pixels, pitch) == 0 ? 0 : -1;
 #endif
 }
 
@@ -189,6 +253,92 @@ static inline int ZK_DirtyRect_UpdateWindowSurface(const ZK_DirtyRect *self, SDL
     }
     return 0;
 }
+
+/*
+ * Uploads to texture, with SDL_UpdateTexture, the part of a frame that each
+ * rectangle self holds covers, in slot order, each clipped to the texture
+ * first, and returns 0; nothing else of the frame is read or sent.  pixels
+ * is the frame's top-left pixel: a frame the size of the texture, in the
+ * texture's pixel format, pitch bytes from one row to the next.  Streaming
+ * and static textures alike.  A rectangle left empty by the clip (or empty
+ * already) is skipped; an empty list uploads nothing and calls no SDL
+ * routine.  Returns -1 for a null list ("Failed 'self != NULL'."), texture
+ * ("Failed 'texture != NULL'.") or pixels ("Failed 'pixels != NULL'."),
+ * for a texture in a FourCC (YUV) format, whose planes a rectangle of one
+ * pitch cannot describe ("Failed '!SDL_ISPIXELFORMAT_FOURCC(format)'."),
+ * and when SDL refuses, such as a pitch of 0 or a texture SDL does not know
+ * ("ZK_DirtyRect_UpdateTexture: " and SDL's message): the rectangles before
+ * the refused one are uploaded by then.  The list is not changed; the frame
+ * stays the caller's.
+ */
+static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Texture *texture, const void *pixels,
+                                             int pitch)
+{
+    int w = 0;
+    int h = 0;
+    zk_sdl_pixel_format format = SDL_PIXELFORMAT_UNKNOWN;
+    int count = 0;
+    if (!self) {
+        ZK_SetError("Failed '%s'.", "self != NULL");
+        return -1;
+    }
+    if (!texture) {
+        ZK_SetError("Failed '%s'.", "texture != NULL");
+        return -1;
+    }
+    if (!pixels) {
+        ZK_SetError("Failed '%s'.", "pixels != NULL");
+        return -1;
+    }
+    /* The slots are read straight from the record, as
+     * ZK_DirtyRect_UpdateWindowSurface reads them: ZK_DirtyRect_GetRect
+     * hands out writable slots and so takes a non-const list.  The bound
+     * keeps a damaged record from reading past the slots. */
+    count = ZK_DirtyRect_GetSize(self);
+    if (count > ZK_DIRTYRECT_MAX) {
+        count = ZK_DIRTYRECT_MAX;
+    }
+    if (count <= 0) {
+        return 0;
+    }
+    if (zk_sdl_texture_shape(texture, &w, &h, &format) != 0) {
+        ZK_SetError("ZK_DirtyRect_UpdateTexture: %s", SDL_GetError());
+        return -1;
+    }
+    if (SDL_ISPIXELFORMAT_FOURCC(format)) {
+        ZK_SetError("Failed '%s'.", "!SDL_ISPIXELFORMAT_FOURCC(format)");
+        return -1;
+    }
+    {
+        const ZK_Rect bounds = {0, 0, w, h};
+        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format);
+        int i;
+        for (i = 0; i < count; ++i) {
+            ZK_Rect part;
+            SDL_Rect area;
+            ptrdiff_t row;
+            ptrdiff_t column;
+            /* Cannot fail: every argument is present. */
+            ZK_Rect_Intersect(&part, &self->rects[i], &bounds);
+            if (part.w <= 0 || part.h <= 0) {
+                continue;
+            }
+            area = ZK_Rect_ToSDL(part);
+            /* The clip keeps the offset inside the caller's frame; the
+             * products are taken in ptrdiff_t, as wide as the frame. */
+            row = area.y;
+            column = area.x;
+            if (zk_sdl_update_texture(
+                    texture, &area, ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel, pitch) != 0) {
+                ZK_SetError("ZK_DirtyRect_UpdateTexture: %s", SDL_GetError());
+                return -1;
+            }
+        }
+    }
+    return 0;
+}
+
+#undef ZK_SDL_FRAME_BYTES
 
 #ifdef __cplusplus
 }

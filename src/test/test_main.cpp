@@ -2,15 +2,17 @@
 
 #include "test_dirty_rect.h"
 #include "zk_core.h"
+#include "zk_private.h"
 #include "zk_test.h"
 
 #include <cstdio>
 
 int TestMain_RunOn(FILE *fp)
 {
+    ZK_CHECK(fp != NULL, TEST_MAIN_NOT_RUN);
     TestSuite *suite = TestSuite_Create("zelkit test");
     if (suite == nullptr) {
-        return -1;
+        return TEST_MAIN_NOT_RUN;
     }
     // A case that cannot be added is simply not run; the report shows it
     // only through its totals.

@@ -3,6 +3,7 @@
 #include "zk_private.h"
 #include "zk_string_private.h"
 
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,14 @@ int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func)
     return inserted;
 }
 
+// a + b, held to the range of int: the counts stop at INT_MAX instead of
+// overflowing.
+static int SaturatingAdd(int a, int b)
+{
+    const long long sum = static_cast<long long>(a) + b;
+    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+}
+
 static void WriteFailure(FILE *fp, const TestFailure *fail)
 {
     // A failure that was counted but never stored has no file, line or
@@ -89,8 +98,8 @@ void TestSuite_Run(TestSuite *self, FILE *fp)
         std::fprintf(fp, "testing %s...\n", test->name != nullptr ? test->name : "(null)");
         TestResult *result = test->result;
         test->func(result);
-        passed += result->pass_count;
-        failed += result->fail_count;
+        passed = SaturatingAdd(passed, result->pass_count);
+        failed = SaturatingAdd(failed, result->fail_count);
         for (int k = 0; k < result->fail_count; ++k) {
             WriteFailure(fp, TestResult_GetFailure(result, k));
         }
@@ -197,6 +206,11 @@ void TestResult_AddFailure(TestResult *self, TestFailure *fail)
     ZK_CHECK_VOID(self != NULL);
     ZK_CHECK_VOID(fail != NULL);
     ZK_Array *array = self->failures;
+    if (self->fail_count == INT_MAX) {
+        // The count has stopped: a failure past it has no index of its own.
+        TestFailure_Destroy(fail);
+        return;
+    }
     if (array == nullptr) {
         ZK_SetError(ZK_MSG_FAILED_CHECK, "array != NULL");
         TestFailure_Destroy(fail);
@@ -247,13 +261,13 @@ int TestResult_Check(TestResult *self, int condition, const char *file, int line
 {
     ZK_CHECK(self != NULL, 0);
     if (condition != 0) {
-        ++self->pass_count;
+        self->pass_count = SaturatingAdd(self->pass_count, 1);
         return condition;
     }
     // The check's text is shown literally: a '%' in it is not a conversion.
     TestFailure *fail = TestFailure_Create(file, line, "%s", message);
     if (fail == nullptr) {
-        ++self->fail_count;
+        self->fail_count = SaturatingAdd(self->fail_count, 1);
         return 0;
     }
     TestResult_AddFailure(self, fail);

@@ -23,6 +23,16 @@
  *
  * Failures of the harness itself store a message (zk_core.h) and return null
  * or -1; nothing of that goes into the report.
+ *
+ * Counts: pass_count, fail_count and the report's totals stop at INT_MAX
+ * instead of overflowing; a failure past a fail_count of INT_MAX is
+ * destroyed unstored.
+ *
+ * Threads: a suite with its cases, results and failures is used by one
+ * thread at a time, as an array is; suites of their own may run on several
+ * threads at once, each writing to a stream of its own.  The harness keeps no
+ * state of its own beyond these records; the messages it stores go to the
+ * calling thread's last error.
  */
 #ifndef ZK_TEST_H
 #define ZK_TEST_H
@@ -50,8 +60,8 @@ typedef struct TestFailure {
 } TestFailure;
 
 struct TestResult {
-    int pass_count;     /* checks that held */
-    int fail_count;     /* checks that failed, stored or not */
+    int pass_count;     /* checks that held, up to INT_MAX */
+    int fail_count;     /* checks that failed, stored or not, up to INT_MAX */
     ZK_Array *failures; /* TestFailure pointers, in the order they failed */
 };
 
@@ -104,6 +114,10 @@ int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func);
  * that erases itself or an earlier case makes the next one be skipped in
  * this run.  A case that destroys its whole suite is the caller's error: the
  * runner reads the suite's list after every case.
+ *
+ * A case must return to the runner: one that throws or calls longjmp out of
+ * the run leaves the runner's reference on the running case, which is then
+ * never freed, and the report unfinished.  The totals stop at INT_MAX.
  */
 void TestSuite_Run(TestSuite *self, FILE *fp);
 
@@ -155,7 +169,8 @@ TestFailure *TestResult_GetFailure(TestResult *self, int i);
  * Makes a failure at file and line whose message is formatted by printf
  * rules, cut to TEST_MESSAGE_MAX bytes (on any C runtime; fewer where that
  * would split a character, when the build's messages are UTF-8); a formatting
- * error keeps what was formatted before it.  An empty message gives a string
+ * error keeps what was formatted before it; a format with a %n conversion
+ * is not formatted, its own text is the message.  An empty message gives a string
  * with no text.  The message string is taken from the heap even while a pool
  * registry is installed, so a case may install and uninstall one.  If the
  * message string cannot be made, the failure keeps a null message.  Returns

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# The ThreadSanitizer leg: every suite built with clang's -fsanitize=thread
+# and run, the four-thread test among them.  Any report is a failure
+# (halt_on_error in the test preset's TSAN_OPTIONS).  The SDL glue's suite
+# runs too: SDL's offscreen video starts no thread of its own there.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+werror=()
+[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+jobs=${ZELKIT_JOBS:-$(nproc)}
+cmake --preset tsan "${werror[@]}" >/dev/null
+cmake --build --preset tsan -j "$jobs"
+ctest --preset tsan -j "$jobs"
