@@ -117,7 +117,7 @@ sdl3_prefix() {
 
 # The targets and tests of sanitizers-sdl3 and i386-sdl3: those whose code
 # meets SDL (see the top of this file).
-sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit_c_headers)
+sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud zelkit_c_headers)
 sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
 
 run_tests() {

@@ -97,7 +97,7 @@ portable_leg() {
     cmake --preset portable "${werror[@]}" >/dev/null
     cmake --build --preset portable -j "$ZELKIT_JOBS" --target \
         zelkit_unit_tests zelkit_program_test zelkit_dirty_rect_case_test \
-        zelkit_set_error_runtime_test zelkit_sdl_test zelkit_link_without_sdl zelkit-sprites
+        zelkit_set_error_runtime_test zelkit_sdl_test zelkit_link_without_sdl zelkit-sprites zelkit-hud
     ctest --preset portable -j "$ZELKIT_JOBS" -E '^(headers\.StrictFlags|check_equal_refuses_different_sizes_)'
 }
 
