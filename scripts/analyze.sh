@@ -17,7 +17,7 @@ printf 'clang-tidy: %d files\n' "${#sources[@]}"
 # only tell of the checks left out, in headers outside src/.
 tidy() { clang-tidy -p build/default --quiet "$1" 2> >(grep -v 'warnings generated\.$' >&2); }
 export -f tidy
-printf '%s\n' "${sources[@]}" | xargs -P "$(nproc)" -I{} bash -c 'tidy "$1"' _ {}
+printf '%s\n' "${sources[@]}" | xargs -P "${ZELKIT_JOBS:-$(nproc)}" -I{} bash -c 'tidy "$1"' _ {}
 
 # The includes are the library's own; the C library's and SDL's headers are
 # not given, so cppcheck checks this code and not theirs.

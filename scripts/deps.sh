@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|bench|i386|sdl3|windows|test
+# usage: scripts/deps.sh program|quick|bench|i386|sdl3|windows|test
 # "program" is what building and running zelkit-test needs; "bench" adds the
 # libraries the benchmarks measure against and what the benchmark script
-# runs; "i386" what the 32-bit build with its tests needs (multilib g++,
+# runs; "quick" what the test command's quick tier needs (the suites, the
+# header checks with gcc and clang, the format check, the example's picture
+# check); "i386" what the 32-bit build with its tests needs (multilib g++,
 # Debian's i386 SDL2 and GoogleTest, installed beside the amd64 ones: all
 # are Multi-Arch: same); "sdl3" what scripts/sdl3.sh needs to fetch SDL3's
 # Debian source and build it for both architectures; "windows" what the
@@ -17,6 +19,7 @@
 set -euo pipefail
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
+quick_packages=("${program_packages[@]}" libgtest-dev clang clang-format python3)
 bench_packages=("${program_packages[@]}" libbenchmark-dev libglib2.0-dev libboost-dev
     libpixman-1-dev libmimalloc-dev time python3 python3-matplotlib xvfb)
 # libc6-dbg:i386 gives valgrind the 32-bit loader's symbols it must redirect.
@@ -33,12 +36,13 @@ test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${chec
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
+    quick) wanted=("${quick_packages[@]}") ;;
     bench) wanted=("${bench_packages[@]}") ;;
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     sdl3) wanted=("${program_packages[@]}" "${sdl3_packages[@]}") ;;
     windows) wanted=("${program_packages[@]}" libgtest-dev "${windows_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|bench|i386|sdl3|windows|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|quick|bench|i386|sdl3|windows|test" >&2; exit 2 ;;
 esac
 
 installed() {

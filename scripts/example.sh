@@ -11,6 +11,6 @@ bash "$root/scripts/deps.sh" program
 (
     cd "$root"
     cmake --preset program >/dev/null
-    cmake --build --preset program --target zelkit-sprites -j "$(nproc)" >/dev/null
+    cmake --build --preset program --target zelkit-sprites -j "${ZELKIT_JOBS:-$(nproc)}" >/dev/null
 )
 exec "$root/build/program/examples/zelkit-sprites" "$@"

@@ -20,11 +20,20 @@
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
-# "test" builds SDL3 for both architectures, then runs, against it, the
-# default-sdl3, sanitizers-sdl3 and i386-sdl3 presets with all their tests
-# (the suites, the program's report, the example's headless checks, the
-# install-and-consume test), the program of the 64-bit and the 32-bit build
-# under valgrind memcheck.
+# "test" builds SDL3 for both architectures (side by side), then runs,
+# against it, the default-sdl3 preset with all its tests (the suites, the
+# program's report, the example's headless checks, the header checks, the
+# install-and-consume and subproject tests), and, in the sanitizers-sdl3 and
+# i386-sdl3 presets, what depends on the SDL: the glue's suite, the program
+# and its report, the example's checks, the headers as C11; then the program
+# of the 64-bit and the 32-bit build under valgrind memcheck.
+#
+# Why the other two presets build only that much: the library's one SDL call
+# is SDL_Quit, and the unit suites observe it through a link-time wrapper,
+# so they run the same code against either SDL; the SDL2 sanitizer and
+# i386 builds run them in full.  What does meet SDL3 (zk_sdl.h, the program
+# and the example linked against it, SDL3's headers in C11) is built and
+# run in all three.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -36,8 +45,10 @@ wanted_series=3.2.
 # What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
 # is a console build; the joystick and HIDAPI subsystems stay, since SDL
 # 3.2 does not link without them.
+# It is optimised lightly: the tests need a working SDL, not a fast one, and
+# -O1 takes about half the compile time of Release's -O3.
 sdl_options=(
-    -DCMAKE_BUILD_TYPE=Release
+    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
     -DCMAKE_INSTALL_LIBDIR=lib
     -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
     -DSDL_INSTALL_DOCS=OFF -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON
@@ -104,14 +115,29 @@ sdl3_prefix() {
     echo "$prefix"
 }
 
+# The targets and tests of sanitizers-sdl3 and i386-sdl3: those whose code
+# meets SDL (see the top of this file).
+sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud zelkit_c_headers)
+sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
+
 run_tests() {
     local werror=() x86_64 i386
     [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
-    local start=$EPOCHREALTIME
-    x86_64=$(sdl3_prefix x86_64)
-    i386=$(sdl3_prefix i386)
+    local start=$EPOCHREALTIME work
+    work=$(mktemp -d)
+    # Both builds at once, each with half the jobs: SDL's configure step is
+    # serial, and the other build fills the cores meanwhile.
+    (jobs=$(((jobs + 1) / 2)); sdl3_prefix x86_64 >"$work/x86_64") &
+    local x86_64_pid=$!
+    (jobs=$(((jobs + 1) / 2)); sdl3_prefix i386 >"$work/i386") &
+    local i386_pid=$! failed=0
+    wait "$x86_64_pid" || failed=1
+    wait "$i386_pid" || failed=1
+    x86_64=$(<"$work/x86_64")
+    i386=$(<"$work/i386")
+    rm -rf "$work"
+    [[ $failed -eq 0 ]] || return 1
     awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN { printf "SDL3 for both architectures: %.1f s\n", end - start }'
-
 
     local preset prefix
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
@@ -119,10 +145,15 @@ run_tests() {
         [[ "$preset" == i386-* ]] && prefix=$i386
         printf '\n== build and test against SDL3: %s\n' "$preset"
         cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${werror[@]}" >/dev/null
-        cmake --build --preset "$preset" -j "$jobs"
-        # The install test's pkg-config consumer finds sdl3.pc through this.
-        PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
-            ctest --preset "$preset" -j "$jobs"
+        if [[ "$preset" == default-sdl3 ]]; then
+            cmake --build --preset "$preset" -j "$jobs"
+            # The install test's pkg-config consumer finds sdl3.pc through this.
+            PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
+                ctest --preset "$preset" -j "$jobs"
+        else
+            cmake --build --preset "$preset" -j "$jobs" --target "${sdl_targets[@]}"
+            ctest --preset "$preset" -j "$jobs" -R "$sdl_tests"
+        fi
     done
 
     printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'

@@ -14,5 +14,8 @@ for form in utf-8 english; do
     printf '\n== build and test: default preset, messages in %s (%s)\n' "$form" "$build"
     cmake --preset default -B "$build" -DZELKIT_MESSAGES="$form" "$@" >/dev/null
     cmake --build "$build" -j "$jobs"
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure
+    # The subproject and quick-start consumers configure zelkit afresh in the
+    # default form, and the header and docs checks read no message: the
+    # default leg runs them, so here they would only repeat it.
+    ctest --test-dir "$build" -j "$jobs" --output-on-failure -E '^(subproject|docs|headers)\.'
 done

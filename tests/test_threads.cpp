@@ -8,7 +8,7 @@
 #include "zk_string.h"
 
 #include "alloc_hook.h"
-#include "sjis.h"
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ struct Tally {
     }
 };
 
-const std::string kNoElement = sjis::FromUtf8("ZK_Array_Get: 配列要素を取得できません。");
+const std::string kNoElement = msg::Text("ZK_Array_Get: 配列要素を取得できません。");
 
 // One thread's work: its own array, string and dirty list, every message it
 // provokes read back while the other threads provoke theirs.

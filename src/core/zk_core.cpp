@@ -214,8 +214,8 @@ void ZK_SetError(const char *format, ...)
         if (failed && WithoutLineEnds(buffer, length) == 0) {
             // A formatting error before any text: the format itself stands
             // for the message, so an error never stores the empty text.
-            const size_t length = strnlen(format, kMaxText + 1);
-            StoreText(format, length > kMaxText ? CutLength(format, kMaxText) : length);
+            const size_t format_length = strnlen(format, kMaxText + 1);
+            StoreText(format, format_length > kMaxText ? CutLength(format, kMaxText) : format_length);
             return;
         }
     }
