@@ -278,7 +278,7 @@ inline int64_t CostAt(const ZK_DirtyRectPairs &pairs, int32_t k, const Edges &e)
 {
     const int32_t w = std::max(pairs.right[k], e.right) - std::min(pairs.left[k], e.left);
     const int32_t h = std::max(pairs.bottom[k], e.bottom) - std::min(pairs.top[k], e.top);
-    return int64_t{w} * h - pairs.area[k] - e.area;
+    return static_cast<int64_t>(w) * h - pairs.area[k] - e.area;
 }
 
 // The kernels every search and update is made of, plain here and with AVX2
@@ -501,7 +501,10 @@ bool HasAvx2()
     return __builtin_cpu_supports("avx2") != 0;
 }
 
-const bool kHasAvx2 = HasAvx2();
+// HasAvx2 calls only compiler builtins, which cannot throw; marking it
+// noexcept instead would tie the archive to the C++ runtime's personality
+// routine, which a C program linking only the containers does not have.
+const bool kHasAvx2 = HasAvx2(); // NOLINT(cert-err58-cpp)
 
 // A row shorter than this is not worth the vector set-up.
 constexpr int32_t kVectorFrom = 4;
@@ -606,8 +609,8 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
     }
     const Edges box = EdgesOf(rect);
     const auto hit = [&pairs, &box](int32_t s) {
-        return (pairs.right[s] > box.left) & (pairs.left[s] < box.right) & (pairs.bottom[s] > box.top) &
-               (pairs.top[s] < box.bottom) & (pairs.right[s] > pairs.left[s]) & (pairs.bottom[s] > pairs.top[s]);
+        return pairs.right[s] > box.left && pairs.left[s] < box.right && pairs.bottom[s] > box.top &&
+               pairs.top[s] < box.bottom && pairs.right[s] > pairs.left[s] && pairs.bottom[s] > pairs.top[s];
     };
     int32_t k = count - 1;
 #ifdef ZK_DIRTY_RECT_AVX2
