@@ -284,21 +284,15 @@ inline int64_t CostAt(const ZK_DirtyRectPairs &pairs, int32_t k, const Edges &e)
 // The kernels every search and update is made of, plain here and with AVX2
 // below for processors that have it; both give the same values.
 
-// out[k] = CostAt(k, e) for k from `from` to to - 1.
-void CostRowPlain(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
+// Rows `from` to to - 1 take slot m, whose edges are e, as partner where it
+// is strictly cheaper than their partner (m lies above every partner they
+// have); each cost is worked out as it is offered.
+void OfferPlain(ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int32_t m)
 {
     for (int32_t k = from; k < to; ++k) {
-        out[k] = CostAt(pairs, k, e);
-    }
-}
-
-// Rows `from` to to - 1 take slot m as partner where costs[k] is strictly
-// cheaper than their partner (m lies above every partner they have).
-void OfferPlain(ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const int64_t *costs, int32_t m)
-{
-    for (int32_t k = from; k < to; ++k) {
-        const bool take = costs[k] < pairs.cost[k];
-        pairs.cost[k] = take ? costs[k] : pairs.cost[k];
+        const int64_t c = CostAt(pairs, k, e);
+        const bool take = c < pairs.cost[k];
+        pairs.cost[k] = take ? c : pairs.cost[k];
         pairs.partner[k] = take ? m : pairs.partner[k];
     }
 }
@@ -309,6 +303,20 @@ int32_t FirstLeastPlain(const int64_t *costs, int32_t from, int32_t to)
     int32_t best = from;
     for (int32_t k = from + 1; k < to; ++k) {
         best = costs[k] < costs[best] ? k : best;
+    }
+    return best;
+}
+
+// The first slot k from `from` to to - 1, to > from, whose CostAt(k, e) is
+// least.
+int32_t CheapestPlain(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e)
+{
+    int32_t best = from;
+    int64_t least = CostAt(pairs, from, e);
+    for (int32_t k = from + 1; k < to; ++k) {
+        const int64_t c = CostAt(pairs, k, e);
+        best = c < least ? k : best;
+        least = c < least ? c : least;
     }
     return best;
 }
@@ -328,17 +336,17 @@ uint64_t PartnerGonePlain(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t from, 
 }
 
 // After a forced merge of slots i and j (i < j) of n + 1 candidates, for
-// rows `from` to n - 1: rows whose partner was either are returned as a set, rows below i take the
-// grown slot i where grown[k] is cheaper than their partner or as cheap and
-// lower, and partners above j move down one.  grown[i] to grown[i + 3] are
-// kNoCost, for the vector form.
-uint64_t MergedPlain(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t from, int32_t n, const int64_t *grown)
+// rows `from` to n - 1: rows whose partner was either are returned as a set,
+// rows below i take the grown slot i (its edges e, already in the view) where
+// it is cheaper than their partner or as cheap and lower, and partners above
+// j move down one.
+uint64_t MergedPlain(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t from, int32_t n, const Edges &e)
 {
     uint64_t lost = 0;
     for (int32_t k = from; k < n; ++k) {
         const int64_t p = pairs.partner[k];
         lost |= (p == i || p == j) ? Bit(k) : 0;
-        const int64_t c = k < i ? grown[k] : kNoCost;
+        const int64_t c = k < i ? CostAt(pairs, k, e) : kNoCost;
         const bool take = c < pairs.cost[k] || (c == pairs.cost[k] && i < p);
         pairs.partner[k] = take ? i : p - (p > j ? 1 : 0);
         pairs.cost[k] = take ? c : pairs.cost[k];
@@ -367,22 +375,30 @@ ZK_AVX2 inline uint64_t Bits4(__m256i mask)
 
 // Four slots at a time: the sides in 32-bit lanes, their products in 64-bit
 // ones (the signed 32 x 32 multiply).
-ZK_AVX2 void CostRowAvx2(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
+// One rectangle's edges and area, in every lane.
+struct EdgeLanes {
+    __m128i left;
+    __m128i top;
+    __m128i right;
+    __m128i bottom;
+    __m256i area;
+};
+
+ZK_AVX2 inline EdgeLanes LanesOf(const Edges &e)
 {
-    const __m128i left = _mm_set1_epi32(e.left);
-    const __m128i top = _mm_set1_epi32(e.top);
-    const __m128i right = _mm_set1_epi32(e.right);
-    const __m128i bottom = _mm_set1_epi32(e.bottom);
-    const __m256i area = _mm256_set1_epi64x(e.area);
-    int32_t k = from;
-    for (; k + 4 <= to; k += 4) {
-        const auto load = [k](const int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
-        const __m128i w = _mm_sub_epi32(_mm_max_epi32(load(pairs.right), right), _mm_min_epi32(load(pairs.left), left));
-        const __m128i h = _mm_sub_epi32(_mm_max_epi32(load(pairs.bottom), bottom), _mm_min_epi32(load(pairs.top), top));
-        const __m256i box = _mm256_mul_epi32(_mm256_cvtepi32_epi64(w), _mm256_cvtepi32_epi64(h));
-        Store4(out + k, _mm256_sub_epi64(_mm256_sub_epi64(box, Load4(pairs.area + k)), area));
-    }
-    CostRowPlain(pairs, k, to, e, out);
+    return EdgeLanes{_mm_set1_epi32(e.left), _mm_set1_epi32(e.top), _mm_set1_epi32(e.right), _mm_set1_epi32(e.bottom),
+                     _mm256_set1_epi64x(e.area)};
+}
+
+// CostAt of slots k to k + 3.
+ZK_AVX2 inline __attribute__((always_inline)) __m256i Cost4(const ZK_DirtyRectPairs &pairs, int32_t k,
+                                                            const EdgeLanes &e)
+{
+    const auto load = [k](const int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
+    const __m128i w = _mm_sub_epi32(_mm_max_epi32(load(pairs.right), e.right), _mm_min_epi32(load(pairs.left), e.left));
+    const __m128i h = _mm_sub_epi32(_mm_max_epi32(load(pairs.bottom), e.bottom), _mm_min_epi32(load(pairs.top), e.top));
+    const __m256i box = _mm256_mul_epi32(_mm256_cvtepi32_epi64(w), _mm256_cvtepi32_epi64(h));
+    return _mm256_sub_epi64(_mm256_sub_epi64(box, Load4(pairs.area + k)), e.area);
 }
 
 // The first least of four lanes' leasts (best, at best_index; the lowest
@@ -412,8 +428,9 @@ ZK_AVX2 inline __attribute__((always_inline)) int32_t FirstOfLanes(__m256i best,
 // The offer of OfferPlain to rows 0 to to - 1, returning the first least
 // of their costs afterwards: the first cheapest pair when every row has
 // been offered the newcomer.
-ZK_AVX2 int32_t OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+ZK_AVX2 int32_t OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const Edges &e, int32_t m)
 {
+    const EdgeLanes lanes = LanesOf(e);
     const __m256i slot = _mm256_set1_epi64x(m);
     const __m256i four = _mm256_set1_epi64x(4);
     __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
@@ -421,7 +438,7 @@ ZK_AVX2 int32_t OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *c
     __m256i best_index = index;
     int32_t k = 0;
     for (; k + 4 <= to; k += 4, index = _mm256_add_epi64(index, four)) {
-        const __m256i c = Load4(costs + k);
+        const __m256i c = Cost4(pairs, k, lanes);
         const __m256i own = Load4(pairs.cost + k);
         const __m256i take = _mm256_cmpgt_epi64(own, c);
         const __m256i cost = _mm256_blendv_epi8(own, c, take);
@@ -431,30 +448,34 @@ ZK_AVX2 int32_t OfferAvx2(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *c
         best = _mm256_blendv_epi8(best, cost, lower);
         best_index = _mm256_blendv_epi8(best_index, index, lower);
     }
-    OfferPlain(pairs, k, to, costs, m);
+    OfferPlain(pairs, k, to, e, m);
     return FirstOfLanes(best, best_index, pairs.cost, k, to);
 }
 
-// Per lane the first least, then the least of the lanes, the lowest index
-// on ties; what the lanes did not reach is taken in order after them.
-ZK_AVX2 int32_t FirstLeastAvx2(const int64_t *costs, int32_t from, int32_t to)
+// The first slot k from `from` to to - 1 (eight or more) whose CostAt(k, e)
+// is least: per lane the first least, then the least of the lanes, the
+// lowest index on ties; what the lanes did not reach is taken in order
+// after them.
+ZK_AVX2 int32_t CheapestAvx2(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e)
 {
-    if (to - from < 8) {
-        return FirstLeastPlain(costs, from, to);
-    }
+    const EdgeLanes lanes = LanesOf(e);
     __m256i index = _mm256_setr_epi64x(from, from + 1, from + 2, from + 3);
-    __m256i best = Load4(costs + from);
+    __m256i best = Cost4(pairs, from, lanes);
     __m256i best_index = index;
     const __m256i four = _mm256_set1_epi64x(4);
     int32_t k = from + 4;
     for (; k + 4 <= to; k += 4) {
         index = _mm256_add_epi64(index, four);
-        const __m256i c = Load4(costs + k);
+        const __m256i c = Cost4(pairs, k, lanes);
         const __m256i take = _mm256_cmpgt_epi64(best, c);
         best = _mm256_blendv_epi8(best, c, take);
         best_index = _mm256_blendv_epi8(best_index, index, take);
     }
-    return FirstOfLanes(best, best_index, costs, k, to);
+    int64_t rest[ZK_DIRTYRECT_MAX + 1];
+    for (int32_t t = k; t < to; ++t) {
+        rest[t] = CostAt(pairs, t, e);
+    }
+    return FirstOfLanes(best, best_index, rest, k, to);
 }
 
 ZK_AVX2 uint64_t PartnerGoneAvx2(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
@@ -471,26 +492,30 @@ ZK_AVX2 uint64_t PartnerGoneAvx2(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t
     return lost | PartnerGonePlain(pairs, gone, k, n);
 }
 
-ZK_AVX2 uint64_t MergedAvx2(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+ZK_AVX2 uint64_t MergedAvx2(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const Edges &e)
 {
+    const EdgeLanes lanes = LanesOf(e);
+    const __m256i four = _mm256_set1_epi64x(4);
+    __m256i index = _mm256_setr_epi64x(0, 1, 2, 3);
     const __m256i vi = _mm256_set1_epi64x(i);
     const __m256i vj = _mm256_set1_epi64x(j);
     const __m256i none = _mm256_set1_epi64x(kNoCost);
     uint64_t lost = 0;
     int32_t k = 0;
-    for (; k + 4 <= n; k += 4) {
+    for (; k + 4 <= n; k += 4, index = _mm256_add_epi64(index, four)) {
         const __m256i p = Load4(pairs.partner + k);
         const __m256i own = Load4(pairs.cost + k);
         lost |= Bits4(_mm256_or_si256(_mm256_cmpeq_epi64(p, vi), _mm256_cmpeq_epi64(p, vj))) << k;
-        // grown holds kNoCost from i on, up to the end of this vector.
-        const __m256i c = k < i ? Load4(grown + k) : none;
+        // Rows from i on are not offered the grown slot.
+        const __m256i c =
+            k < i ? _mm256_blendv_epi8(none, Cost4(pairs, k, lanes), _mm256_cmpgt_epi64(vi, index)) : none;
         const __m256i take = _mm256_or_si256(_mm256_cmpgt_epi64(own, c),
                                              _mm256_and_si256(_mm256_cmpeq_epi64(own, c), _mm256_cmpgt_epi64(p, vi)));
         const __m256i moved = _mm256_add_epi64(p, _mm256_cmpgt_epi64(p, vj));
         Store4(pairs.partner + k, _mm256_blendv_epi8(moved, vi, take));
         Store4(pairs.cost + k, _mm256_blendv_epi8(own, c, take));
     }
-    return lost | MergedPlain(pairs, i, j, k, n, grown);
+    return lost | MergedPlain(pairs, i, j, k, n, e);
 }
 
 // Asked once, while the library's statics are set up; that runs among the
@@ -509,82 +534,67 @@ const bool kHasAvx2 = HasAvx2(); // NOLINT(cert-err58-cpp)
 // A row shorter than this is not worth the vector set-up.
 constexpr int32_t kVectorFrom = 4;
 
-inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
-{
-    if (kHasAvx2 && to - from >= kVectorFrom) {
-        CostRowAvx2(pairs, from, to, e, out);
-    } else {
-        CostRowPlain(pairs, from, to, e, out);
-    }
-}
 // Rows 0 to to - 1 are offered slot m (OfferPlain); returns the first
 // least of their costs afterwards.
-inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
+inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const Edges &e, int32_t m)
 {
     if (kHasAvx2 && to >= kVectorFrom) {
-        return OfferAvx2(pairs, to, costs, m);
+        return OfferAvx2(pairs, to, e, m);
     }
-    OfferPlain(pairs, 0, to, costs, m);
+    OfferPlain(pairs, 0, to, e, m);
     return FirstLeastPlain(pairs.cost, 0, to);
 }
-inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
+inline int32_t Cheapest(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e)
 {
-    return kHasAvx2 ? FirstLeastAvx2(costs, from, to) : FirstLeastPlain(costs, from, to);
+    return kHasAvx2 && to - from >= 8 ? CheapestAvx2(pairs, from, to, e) : CheapestPlain(pairs, from, to, e);
 }
 inline uint64_t PartnerGone(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 {
     return kHasAvx2 && n >= kVectorFrom ? PartnerGoneAvx2(pairs, gone, n) : PartnerGonePlain(pairs, gone, 0, n);
 }
-inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const Edges &e)
 {
-    return kHasAvx2 && n >= kVectorFrom ? MergedAvx2(pairs, i, j, n, grown) : MergedPlain(pairs, i, j, 0, n, grown);
+    return kHasAvx2 && n >= kVectorFrom ? MergedAvx2(pairs, i, j, n, e) : MergedPlain(pairs, i, j, 0, n, e);
 }
 #else
-inline void CostRow(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e, int64_t *out)
+inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const Edges &e, int32_t m)
 {
-    CostRowPlain(pairs, from, to, e, out);
-}
-inline int32_t Offer(ZK_DirtyRectPairs &pairs, int32_t to, const int64_t *costs, int32_t m)
-{
-    OfferPlain(pairs, 0, to, costs, m);
+    OfferPlain(pairs, 0, to, e, m);
     return FirstLeastPlain(pairs.cost, 0, to);
 }
-inline int32_t FirstLeast(const int64_t *costs, int32_t from, int32_t to)
+inline int32_t Cheapest(const ZK_DirtyRectPairs &pairs, int32_t from, int32_t to, const Edges &e)
 {
-    return FirstLeastPlain(costs, from, to);
+    return CheapestPlain(pairs, from, to, e);
 }
 inline uint64_t PartnerGone(ZK_DirtyRectPairs &pairs, int32_t gone, int32_t n)
 {
     return PartnerGonePlain(pairs, gone, 0, n);
 }
-inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const int64_t *grown)
+inline uint64_t Merged(ZK_DirtyRectPairs &pairs, int32_t i, int32_t j, int32_t n, const Edges &e)
 {
-    return MergedPlain(pairs, i, j, 0, n, grown);
+    return MergedPlain(pairs, i, j, 0, n, e);
 }
 #endif
 
 constexpr int32_t kNoSlot = -2;
 
 #ifdef ZK_DIRTY_RECT_AVX2
-// The slot below which LastOverlapAvx2 leaves the scan from slot top down.
-inline int32_t LastOverlapAvx2Left(int32_t top)
-{
-    return (top + 1) % 8 - 1;
-}
-
-// Eight slots a compare, from slot top down while eight remain: the highest
-// that box overlaps, or kNoSlot when none of those looked at does.
+// Eight slots a compare, from slot top (7 or more) down to slot 0: the
+// highest that box overlaps, or kNoSlot.  When fewer than eight are left the
+// last compare takes slots 0 to 7; those of them above the ones left were
+// looked at already and overlap nothing, so they cannot be found again.
 ZK_AVX2 int32_t LastOverlapAvx2(const ZK_DirtyRectPairs &pairs, int32_t top, const Edges &box)
 {
     const __m256i left = _mm256_set1_epi32(box.left);
     const __m256i upper = _mm256_set1_epi32(box.top);
     const __m256i right = _mm256_set1_epi32(box.right);
     const __m256i bottom = _mm256_set1_epi32(box.bottom);
-    for (int32_t k = top; k >= 7; k -= 8) {
-        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.left + k - 7));
-        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.top + k - 7));
-        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.right + k - 7));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.bottom + k - 7));
+    for (int32_t k = top;; k -= 8) {
+        const int32_t base = k >= 7 ? k - 7 : 0;
+        const __m256i l = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.left + base));
+        const __m256i t = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.top + base));
+        const __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.right + base));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pairs.bottom + base));
         const __m256i across = _mm256_and_si256(
             _mm256_and_si256(_mm256_cmpgt_epi32(r, left), _mm256_cmpgt_epi32(right, l)), _mm256_cmpgt_epi32(r, l));
         const __m256i down = _mm256_and_si256(
@@ -592,10 +602,12 @@ ZK_AVX2 int32_t LastOverlapAvx2(const ZK_DirtyRectPairs &pairs, int32_t top, con
         const unsigned hits =
             static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(across, down))));
         if (hits != 0) {
-            return k - 7 + (31 - __builtin_clz(hits));
+            return base + (31 - __builtin_clz(hits));
+        }
+        if (base == 0) {
+            return kNoSlot;
         }
     }
-    return kNoSlot;
 }
 #endif
 
@@ -616,10 +628,7 @@ int32_t LastOverlap(const ZK_DirtyRectPairs &pairs, int32_t count, const ZK_Rect
 #ifdef ZK_DIRTY_RECT_AVX2
     if (kHasAvx2 && k >= 7) {
         const int32_t found = LastOverlapAvx2(pairs, k, box);
-        if (found != kNoSlot) {
-            return found;
-        }
-        k = LastOverlapAvx2Left(k);
+        return found != kNoSlot ? found : -1;
     }
 #endif
 #ifdef ZK_DIRTY_RECT_SSE2
@@ -662,11 +671,10 @@ void Row(ZK_DirtyRectPairs &pairs, int32_t k, int32_t n)
         pairs.cost[k] = kNoCost;
         return;
     }
-    int64_t costs[ZK_DIRTYRECT_MAX + 1];
-    CostRow(pairs, k + 1, n, EdgesAt(pairs, k), costs);
-    const int32_t l = FirstLeast(costs, k + 1, n);
+    const Edges e = EdgesAt(pairs, k);
+    const int32_t l = Cheapest(pairs, k + 1, n, e);
     pairs.partner[k] = l;
-    pairs.cost[k] = costs[l];
+    pairs.cost[k] = CostAt(pairs, l, e);
 }
 
 // Brings every row of the n held slots up to date: the slots not yet
@@ -677,9 +685,7 @@ void Catch(ZK_DirtyRectPairs &pairs, int32_t n)
 {
     const int32_t costed = pairs.costed;
     for (int32_t m = costed; m < n && costed > 0; ++m) {
-        int64_t costs[ZK_DIRTYRECT_MAX + 1];
-        CostRow(pairs, 0, costed, EdgesAt(pairs, m), costs);
-        static_cast<void>(Offer(pairs, costed, costs, m));
+        static_cast<void>(Offer(pairs, costed, EdgesAt(pairs, m), m));
     }
     for (uint64_t rows = pairs.stale; rows != 0; rows &= rows - 1) {
         Row(pairs, LowestBit(rows), n);
@@ -888,9 +894,7 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     // partner just then, as the rows must take it in anyway, and the lowest
     // slot with the cheapest partner wins.
     Place(pairs, n, rect);
-    int64_t costs[ZK_DIRTYRECT_MAX + 4];
-    CostRow(pairs, 0, n, EdgesAt(pairs, n), costs);
-    const int32_t i = Offer(pairs, n, costs, n);
+    const int32_t i = Offer(pairs, n, EdgesAt(pairs, n), n);
     const int32_t j = static_cast<int32_t>(pairs.partner[i]);
     rects[i] = BoundingBox(rects[i], rects[j]);
     RemoveSlot(self, j, n);
@@ -904,9 +908,7 @@ void ForcedMerge(ZK_DirtyRect *self, const ZK_Rect &rect, bool &kept)
     // the grown slot i when it is now cheaper than its partner, or as cheap
     // and lower; partners above j move down.  One branch-free sweep.
     Place(pairs, i, rects[i]);
-    CostRow(pairs, 0, i, EdgesAt(pairs, i), costs);
-    std::fill(costs + i, costs + i + 4, kNoCost);
-    const uint64_t lost = Merged(pairs, i, j, n, costs) | Bit(i);
+    const uint64_t lost = Merged(pairs, i, j, n, EdgesAt(pairs, i)) | Bit(i);
     ShiftView(pairs, j, n + 1);
     pairs.stale = WithoutBit(lost, j);
     pairs.costed = n;
