@@ -67,6 +67,39 @@ void StoreText(const char *text, size_t length)
     zk_last_error[length] = '\0';
 }
 
+// The length of format's run of text up to its first '%' or its end.  glibc
+// answers strcspn with one stop character by a vector scan; the Windows
+// runtime's, as mingw links it, cost more than the scan itself for a
+// message of a few dozen bytes (under wine, ZK_SetError of a fixed text
+// took 60 ns on 32-bit Windows with it and 22 ns with this loop).
+inline size_t TextRun(const char *format)
+{
+#ifdef _WIN32
+    size_t run = 0;
+    while (format[run] != '\0' && format[run] != '%') {
+        ++run;
+    }
+    return run;
+#else
+    return std::strcspn(format, "%");
+#endif
+}
+
+// strnlen, for the "%s" argument's text on the same path, for the same
+// reason.
+inline size_t TextLength(const char *text, size_t limit)
+{
+#ifdef _WIN32
+    size_t length = 0;
+    while (length < limit && text[length] != '\0') {
+        ++length;
+    }
+    return length;
+#else
+    return strnlen(text, limit);
+#endif
+}
+
 // Appends length bytes of text to the length bytes already in buffer, when
 // the whole fits kMaxText; returns false, appending nothing, otherwise.
 inline bool Append(char *buffer, size_t *length, const char *text, size_t text_length)
@@ -109,14 +142,14 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
                 return false;
             }
             // Measured only as far as it could fit, plus one byte to tell.
-            if (!Append(buffer, length, text, strnlen(text, kMaxText - *length + 1))) {
+            if (!Append(buffer, length, text, TextLength(text, kMaxText - *length + 1))) {
                 return false;
             }
         } else {
             return false;
         }
         format += 2;
-        run = std::strcspn(format, "%");
+        run = TextRun(format);
     }
 }
 
@@ -192,7 +225,7 @@ void ZK_SetError(const char *format, ...)
 {
     // A text without conversions that fits goes straight in, as vsnprintf
     // would have copied it: every fixed message is such a text.
-    const size_t run = std::strcspn(format, "%");
+    const size_t run = TextRun(format);
     if (run <= kMaxText && format[run] == '\0') {
         StoreText(format, run);
         return;
