@@ -159,6 +159,7 @@ protected:
 
     void TearDown() override
     {
+        ZK_DirtyRect_Destroy(one_box_);
         if (window_ != nullptr) {
             SDL_DestroyWindow(window_);
         }
@@ -168,7 +169,18 @@ protected:
     // A window whose surface has been fetched, as presenting needs.
     void FetchSurface() { ASSERT_NE(SDL_GetWindowSurface(window_), nullptr) << SDL_GetError(); }
 
+    // A list of maximum 4 holding the one rectangle {1, 2, 3, 4}, inside
+    // every window and texture made here; destroyed with the fixture.
+    ZK_DirtyRect *OneBoxList()
+    {
+        one_box_ = ZK_DirtyRect_Create(4);
+        const ZK_Rect box = {1, 2, 3, 4};
+        EXPECT_EQ(ZK_DirtyRect_AddRect(one_box_, &box), 0);
+        return one_box_;
+    }
+
     SDL_Window *window_ = nullptr;
+    ZK_DirtyRect *one_box_ = nullptr;
 };
 
 TEST(SdlGlueConversion, CopiesEveryFieldBothWays)
@@ -310,10 +322,8 @@ TEST_F(SdlGlue, UpdateWindowSurfaceOfAnEmptyListCallsNoSdl)
 // SDL refuses to present a surface that was never fetched.
 TEST_F(SdlGlue, UpdateWindowSurfaceStoresSdlsMessageWhenSdlRefuses)
 {
-    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ZK_DirtyRect *dirty = OneBoxList();
     ASSERT_NE(dirty, nullptr);
-    const ZK_Rect box = {1, 2, 3, 4};
-    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
 
     EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, window_), -1);
     ASSERT_EQ(Presented().size(), 1U);
@@ -321,23 +331,19 @@ TEST_F(SdlGlue, UpdateWindowSurfaceStoresSdlsMessageWhenSdlRefuses)
     EXPECT_FALSE(sdl_message.empty());
     EXPECT_EQ(ZK_GetError(), "ZK_DirtyRect_UpdateWindowSurface: " + sdl_message);
     EXPECT_EQ(ZK_DirtyRect_GetSize(dirty), 1);
-    ZK_DirtyRect_Destroy(dirty);
 }
 
 TEST_F(SdlGlue, UpdateWindowSurfaceRefusesANullArgument)
 {
     FetchSurface();
-    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ZK_DirtyRect *dirty = OneBoxList();
     ASSERT_NE(dirty, nullptr);
-    const ZK_Rect box = {1, 2, 3, 4};
-    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
 
     EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(nullptr, window_), -1);
     EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
     EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, nullptr), -1);
     EXPECT_STREQ(ZK_GetError(), "Failed 'window != NULL'.");
     EXPECT_TRUE(Presented().empty());
-    ZK_DirtyRect_Destroy(dirty);
 }
 
 // A kTexWidth x kTexHeight texture of SDL's software renderer, drawn onto a
@@ -502,10 +508,8 @@ TEST_F(SdlTextureGlue, UpdateTextureRefusesANullArgumentAndAYuvTexture)
     SDL_Texture *yuv = MakeTexture(SDL_TEXTUREACCESS_STREAMING, SDL_PIXELFORMAT_YV12);
     ASSERT_NE(texture, nullptr);
     ASSERT_NE(yuv, nullptr);
-    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ZK_DirtyRect *dirty = OneBoxList();
     ASSERT_NE(dirty, nullptr);
-    const ZK_Rect box = {1, 2, 3, 4};
-    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
     const std::vector<Uint32> frame = Frame();
     struct Case {
         const ZK_DirtyRect *self;
@@ -525,7 +529,6 @@ TEST_F(SdlTextureGlue, UpdateTextureRefusesANullArgumentAndAYuvTexture)
     }
     EXPECT_TRUE(Uploaded().empty());
     EXPECT_EQ(ZK_DirtyRect_GetSize(dirty), 1);
-    ZK_DirtyRect_Destroy(dirty);
 }
 
 // SDL refuses a pitch of 0 in SDL_UpdateTexture, and a texture it never
@@ -536,10 +539,8 @@ TEST_F(SdlTextureGlue, UpdateTextureStoresSdlsMessageWhenSdlRefuses)
     SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
     ASSERT_NE(texture, nullptr);
     alignas(16) static unsigned char not_a_texture[1024];
-    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(4);
+    ZK_DirtyRect *dirty = OneBoxList();
     ASSERT_NE(dirty, nullptr);
-    const ZK_Rect box = {1, 2, 3, 4};
-    ASSERT_EQ(ZK_DirtyRect_AddRect(dirty, &box), 0);
     const std::vector<Uint32> frame = Frame();
     struct Case {
         const char *name;
@@ -560,7 +561,6 @@ TEST_F(SdlTextureGlue, UpdateTextureStoresSdlsMessageWhenSdlRefuses)
         EXPECT_FALSE(sdl_message.empty()) << c.name;
         EXPECT_EQ(ZK_GetError(), "ZK_DirtyRect_UpdateTexture: " + sdl_message) << c.name;
     }
-    ZK_DirtyRect_Destroy(dirty);
 }
 
 } // namespace
