@@ -10,7 +10,8 @@
 #           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
-#           under wine, the fuzzers, the static analysis and every benchmark
+#           under wine, the web build under node and headless Chromium,
+#           the fuzzers, the static analysis and every benchmark
 #           once (they must build and run; their times are not judged).
 #
 # The work is cut into legs, listed in the table at the end of this file.
@@ -178,6 +179,7 @@ leg packages bash scripts/deps.sh test
 leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
 leg windows bash scripts/windows.sh
+leg web bash scripts/web.sh
 leg messages bash scripts/test-messages.sh "${werror[@]}"
 leg sdl3 bash scripts/sdl3.sh test
 leg tsan bash scripts/tsan.sh

@@ -145,11 +145,19 @@ TEST_P(SetErrorFormatError, KeepsWhatWasWrittenOrTheFormat)
     EXPECT_EQ(LastError(), c.stored);
 }
 
+// The argument of %lc: wint_t, which clang's format check takes as int on
+// the web (wasm32), where the C library's header makes it unsigned.
+#ifdef __EMSCRIPTEN__
+using WideCharArgument = int;
+#else
+using WideCharArgument = wint_t;
+#endif
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetErrorFormatError,
     testing::Values(FormatErrorCase{"TextBeforeAWideString", [] { ZK_SetError("abc%ls def", L"h\u00e9llo"); }, "abc"},
                     FormatErrorCase{"TextBeforeAWideCharacter",
-                                    [] { ZK_SetError("%d: %lc", 42, static_cast<wint_t>(0xe9)); }, "42: "},
+                                    [] { ZK_SetError("%d: %lc", 42, static_cast<WideCharArgument>(0xe9)); }, "42: "},
                     FormatErrorCase{"TrimmedLikeAnyText", [] { ZK_SetError("abc\r\n%ls", L"\u00e9"); }, "abc"},
                     FormatErrorCase{"NothingWrittenStoresTheFormat", [] { ZK_SetError("%ls", L"\u00e9"); }, "%ls"},
                     FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
