@@ -35,10 +35,10 @@
 # and the example linked against it, SDL3's headers in C11) is built and
 # run in all three.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
-jobs=${ZELKIT_JOBS:-$(nproc)}
+jobs=$zk_jobs
 suite=trixie
 wanted_series=3.2.
 
@@ -63,7 +63,7 @@ sdl_options=(
 # fails when it is not of the wanted series.
 sdl3_source() {
     local source version
-    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$cache/debian")
+    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$zk_cache/debian")
     version=${source##*/libsdl3_}
     if [[ "$version" != "$wanted_series"* ]]; then
         echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
@@ -85,8 +85,8 @@ sdl3_prefix() {
     source=$(sdl3_source)
     version=${source##*/libsdl3_}
     local key
-    key=$(printf '%s\n' "${sdl_options[@]}" "${arch_options[@]}" | sha256sum | cut -c 1-12)
-    local prefix=$cache/sdl3/$version-$arch-$key
+    key=$(zk_digest "${sdl_options[@]}" "${arch_options[@]}")
+    local prefix=$zk_cache/sdl3/$version-$arch-$key
     # One build of a kind at a time; a second caller waits and reuses it.
     exec 8>"$prefix.lock"
     flock 8
@@ -97,7 +97,7 @@ sdl3_prefix() {
     fi
     echo "SDL3 $version for $arch: building into $prefix" >&2
     local work
-    work=$(mktemp -d "$cache/sdl3/.build.XXXXXX")
+    work=$(mktemp -d "$zk_cache/sdl3/.build.XXXXXX")
     (
         [[ "$arch" == i386 ]] && export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
         cmake -S "$source" -B "$work/build" -G "Unix Makefiles" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
@@ -121,8 +121,7 @@ sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelk
 sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
 
 run_tests() {
-    local werror=() x86_64 i386
-    [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+    local x86_64 i386
     local start=$EPOCHREALTIME work
     work=$(mktemp -d)
     # Both builds at once, each with half the jobs: SDL's configure step is
@@ -137,14 +136,14 @@ run_tests() {
     i386=$(<"$work/i386")
     rm -rf "$work"
     [[ $failed -eq 0 ]] || return 1
-    awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN { printf "SDL3 for both architectures: %.1f s\n", end - start }'
+    echo "SDL3 for both architectures: $(zk_seconds "$start") s"
 
     local preset prefix
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
         prefix=$x86_64
         [[ "$preset" == i386-* ]] && prefix=$i386
-        printf '\n== build and test against SDL3: %s\n' "$preset"
-        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${werror[@]}" >/dev/null
+        zk_section "build and test against SDL3: $preset"
+        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
         if [[ "$preset" == default-sdl3 ]]; then
             cmake --build --preset "$preset" -j "$jobs"
             # The install test's pkg-config consumer finds sdl3.pc through this.
@@ -156,7 +155,7 @@ run_tests() {
         fi
     done
 
-    printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'
+    zk_section "zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit"
     bash scripts/memcheck.sh ./build/default-sdl3/zelkit-test
     bash scripts/memcheck.sh ./build/i386-sdl3/zelkit-test
 }
@@ -165,7 +164,7 @@ case "${1:-}" in
     prefix)
         [[ $# -eq 2 ]] || { echo "usage: $0 prefix x86_64|i386" >&2; exit 2; }
         bash scripts/deps.sh sdl3 >&2
-        mkdir -p "$cache/sdl3"
+        mkdir -p "$zk_cache/sdl3"
         sdl3_prefix "$2"
         ;;
     source)
@@ -173,7 +172,7 @@ case "${1:-}" in
         ;;
     test)
         bash scripts/deps.sh test
-        mkdir -p "$cache/sdl3"
+        mkdir -p "$zk_cache/sdl3"
         run_tests
         ;;
     *)

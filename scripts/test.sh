@@ -24,7 +24,8 @@
 # ZELKIT_LEGS (legs at once) and ZELKIT_JOBS (make -j and ctest -j of each
 # leg) override the shares worked out from nproc and the free memory.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 tier=full
 case "${1:-}" in
@@ -39,10 +40,7 @@ esac
 # waits for it), so downloading and unpacking overlap the first builds.
 deps_start=$EPOCHREALTIME
 bash scripts/deps.sh quick
-deps_seconds=$(awk -v a="$deps_start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.0f", b - a }')
-
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+deps_seconds=$(zk_seconds "$deps_start")
 
 # --- The legs' bodies.  Each runs in a subshell of its own with errexit on,
 # with its output in its log; ZELKIT_JOBS is its share of the cores.
@@ -50,7 +48,7 @@ werror=()
 # Configures, builds and tests one preset with every test.
 build_and_test() {
     local preset=$1
-    cmake --preset "$preset" "${werror[@]}" >/dev/null
+    cmake --preset "$preset" "${zk_werror[@]}" >/dev/null
     cmake --build --preset "$preset" -j "$ZELKIT_JOBS"
     ctest --preset "$preset" -j "$ZELKIT_JOBS"
 }
@@ -94,7 +92,7 @@ i386_leg() {
 # compile-fail checks) compiles no library code, so the default build has
 # checked it already.
 portable_leg() {
-    cmake --preset portable "${werror[@]}" >/dev/null
+    cmake --preset portable "${zk_werror[@]}" >/dev/null
     cmake --build --preset portable -j "$ZELKIT_JOBS" --target \
         zelkit_unit_tests zelkit_program_test zelkit_dirty_rect_case_test \
         zelkit_set_error_runtime_test zelkit_sdl_test zelkit_link_without_sdl zelkit-sprites zelkit-hud
@@ -140,7 +138,7 @@ fuzz_leg() {
 
 # Every benchmark once with a tiny time budget: they must build and run.
 bench_leg() {
-    cmake --preset bench "${werror[@]}" >/dev/null
+    cmake --preset bench "${zk_werror[@]}" >/dev/null
     cmake --build --preset bench -j "$ZELKIT_JOBS"
     ctest --preset bench
 }
@@ -178,7 +176,7 @@ leg packages bash scripts/deps.sh test
 leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
 leg windows bash scripts/windows.sh
-leg messages bash scripts/test-messages.sh "${werror[@]}"
+leg messages bash scripts/test-messages.sh
 leg sdl3 bash scripts/sdl3.sh test
 leg tsan bash scripts/tsan.sh
 leg i386 i386_leg

@@ -38,7 +38,8 @@
 # prefix of its own (build/wine), started once for the step and stopped at
 # its end.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 usage() {
     echo "usage: $0 [i686|x86_64]... | $0 prefix i686|x86_64 [--sdl3]" >&2
@@ -67,16 +68,7 @@ for target in "${targets[@]}"; do
 done
 
 bash scripts/deps.sh windows >&2
-jobs=${ZELKIT_JOBS:-$(nproc)}
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
 mkdir -p build
-
-# A short digest of everything that shapes a dependency's build.
-digest() {
-    printf '%s\n' "$@" | sha256sum | cut -c1-12
-}
 
 # build_dependency <name> <source dir> <target> <cmake option>...
 # Builds and installs a CMake project for Windows unless its install is in
@@ -90,7 +82,7 @@ build_dependency() {
     local compiler
     compiler=$("$target-w64-mingw32-g++-posix" --version | head -n 1)
     local prefix
-    prefix=$cache/$name-$target-$(digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
+    prefix=$zk_cache/$name-$target-$(zk_digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
     if [[ ! -d "$prefix" ]]; then
         echo "building $name for $target-w64-mingw32 into $prefix" >&2
         local work
@@ -98,7 +90,7 @@ build_dependency() {
         cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" ||
             { cat "$work/configure.log" >&2; return 1; }
-        cmake --build "$work/build" -j "$jobs" >"$work/build.log" ||
+        cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" ||
             { tail -n 60 "$work/build.log" >&2; return 1; }
         cmake --install "$work/build" --prefix "$work/install" >/dev/null
         mv -T "$work/install" "$prefix" 2>/dev/null || [[ -d "$prefix" ]]
@@ -120,7 +112,7 @@ unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-
 sdl2_setup() {
     local release installed
     release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
+    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$zk_cache/debian")
     sdl2_version=${sdl2_source##*/libsdl2_}
     installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
     if [[ "$sdl2_version" != "$installed" ]]; then
@@ -194,10 +186,10 @@ zelkit_prefix() {
         done
         echo "$sdl" >"$origin"
     fi
-    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${werror[@]}" \
+    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${zk_werror[@]}" \
         -DCMAKE_BUILD_TYPE=Release -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON \
         -DZELKIT_SDL_VERSION="$major" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&
-        cmake --build "$build" -j "$jobs" && cmake --install "$build" --prefix "$prefix"; } >"$build.log" 2>&1; then
+        cmake --build "$build" -j "$zk_jobs" && cmake --install "$build" --prefix "$prefix"; } >"$build.log" 2>&1; then
         echo "$0: building zelkit for $prefix failed; the end of $build.log:" >&2
         tail -n 40 "$build.log" >&2
         return 1
@@ -224,7 +216,7 @@ retries=$PWD/build/windows-retries.txt
 : >"$retries"
 finish() {
     wineserver -k 2>/dev/null || true
-    printf '\n== Windows: tests that needed more than one try\n'
+    zk_section "Windows: tests that needed more than one try"
     if [[ -s "$retries" ]]; then cat "$retries"; else echo "none"; fi
 }
 
@@ -268,10 +260,7 @@ for pid in "$boot" "${pids[@]}"; do
     wait "$pid" || failed=1
 done
 [[ $failed -eq 0 ]]
-seconds() {
-    awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.0f s", end - start }'
-}
-echo "dependencies and prefixes ready: $(seconds "$step_start")"
+echo "dependencies and prefixes ready: $(zk_seconds "$step_start") s"
 
 # What differs between the SDLs, the tests run against SDL3 too, and the
 # programs they need.
@@ -290,15 +279,15 @@ for target in "${targets[@]}"; do
             build_args=(--target "${sdl3_targets[@]}")
             test_args=(--regex "$sdl3_tests")
         fi
-        printf '\n== %s: build and test under wine\n' "$preset"
+        zk_section "$preset: build and test under wine"
         preset_start=$EPOCHREALTIME
-        cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
+        cmake --preset "$preset" "${zk_werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
             "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
-        cmake --build --preset "$preset" -j "$jobs" "${build_args[@]}"
-        built=$(seconds "$preset_start")
+        cmake --build --preset "$preset" -j "$zk_jobs" "${build_args[@]}"
+        built=$(zk_seconds "$preset_start") s
         tests_start=$EPOCHREALTIME
         python3 scripts/ctest-tries.py --preset "$preset" --build-dir "build/$preset" --tries 3 \
-            --summary "$retries" "${test_args[@]}" -- -j "$jobs"
-        echo "$preset: configured and built in $built, tested in $(seconds "$tests_start")"
+            --summary "$retries" "${test_args[@]}" -- -j "$zk_jobs"
+        echo "$preset: configured and built in $built, tested in $(zk_seconds "$tests_start") s"
     done
 done
