@@ -72,13 +72,14 @@ zk_digest() {
 }
 
 # zk_timeout SECONDS COMMAND [ARGUMENT]...: runs a program (not a shell
-# function) and its children for at most SECONDS, then ends them (SIGTERM,
-# SIGKILL 10 s later).  Returns the program's status, or 124 after saying
-# on standard error that it timed out.
+# function) for at most SECONDS, then ends it (SIGTERM, SIGKILL 10 s
+# later).  It stays in the caller's process group, so a leg's timeout ends
+# it with the rest of the leg.  Returns the program's status, or 124 after
+# saying on standard error that it timed out.
 zk_timeout() {
     local seconds=$1 status=0
     shift
-    timeout --kill-after=10 "$seconds" "$@" || status=$?
+    timeout --foreground --kill-after=10 "$seconds" "$@" || status=$?
     ((status == 124)) && zk_log "timed out after $seconds s: $*"
     return "$status"
 }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# SDL3 for zelkit: built from Debian trixie's source package, and the test
-# command's steps run against it.
+# SDL3 for zelkit: built from Debian's source package, at the suite and
+# version scripts/sources.txt pins, and the test command's steps run
+# against it.
 #
 # usage: scripts/sdl3.sh prefix x86_64|i386
 #        scripts/sdl3.sh source
@@ -9,7 +10,7 @@
 # "prefix" prints the install prefix of a minimal SDL3 for the architecture
 # (shared library, CMake package in lib/cmake/SDL3, sdl3.pc in
 # lib/pkgconfig), building it first when the cache lacks it.  The source is
-# whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
+# the pinned libsdl3 (scripts/debian-source.sh); the build keeps
 # the offscreen and dummy video drivers and the software renderer (what the
 # texture glue and the example's renderer mode run on) and leaves out every
 # subsystem and driver that needs another library.  "source" prints the
@@ -39,8 +40,6 @@ set -euo pipefail
 cd "$zk_root"
 
 jobs=$zk_jobs
-suite=trixie
-wanted_series=3.2.
 
 # What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
 # is a console build; the joystick and HIDAPI subsystems stay, since SDL
@@ -59,17 +58,9 @@ sdl_options=(
     -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
 )
 
-# Prints the unpacked source tree of the SDL3 release the suite serves;
-# fails when it is not of the wanted series.
+# Prints the unpacked source tree of the pinned SDL3 (scripts/sources.txt).
 sdl3_source() {
-    local source version
-    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$zk_cache/debian")
-    version=${source##*/libsdl3_}
-    if [[ "$version" != "$wanted_series"* ]]; then
-        echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
-        return 1
-    fi
-    echo "$source"
+    bash scripts/debian-source.sh libsdl3 "$zk_cache/debian"
 }
 
 # Prints the prefix of the SDL3 build for $1, building it when missing.
@@ -115,13 +106,8 @@ sdl3_prefix() {
     echo "$prefix"
 }
 
-# The targets and tests of sanitizers-sdl3 and i386-sdl3: those whose code
-# meets SDL (see the top of this file).
-sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud zelkit_c_headers)
-sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
-
 run_tests() {
-    local x86_64 i386
+    local x86_64 i386 game_prefix=$PWD/build/program-sdl3-prefix
     local start=$EPOCHREALTIME work
     work=$(mktemp -d)
     # Both builds at once, each with half the jobs: SDL's configure step is
@@ -138,20 +124,35 @@ run_tests() {
     [[ $failed -eq 0 ]] || return 1
     echo "SDL3 for both architectures: $(zk_seconds "$start") s"
 
+    # docs/building.md's recipe for an install against SDL3, into a copy of
+    # the SDL3 prefix: default-sdl3's prefix test builds and runs a game
+    # against it.
+    zk_section "the program-sdl3 preset installed beside SDL3 in $game_prefix"
+    rm -rf "$game_prefix"
+    mkdir -p "$game_prefix"
+    cp -a "$x86_64/." "$game_prefix/"
+    bash scripts/relocate.sh "$x86_64" "$game_prefix" "$game_prefix"
+    cmake --preset program-sdl3 -DSDL3_DIR="$x86_64/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
+    cmake --build --preset program-sdl3 -j "$jobs" >/dev/null
+    cmake --install build/program-sdl3 --prefix "$game_prefix" >/dev/null
+
     local preset prefix
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
         prefix=$x86_64
         [[ "$preset" == i386-* ]] && prefix=$i386
         zk_section "build and test against SDL3: $preset"
-        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
+        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" \
+            "-DZELKIT_TEST_PREFIX=$([[ $preset == default-sdl3 ]] && echo "$game_prefix")" >/dev/null
         if [[ "$preset" == default-sdl3 ]]; then
             cmake --build --preset "$preset" -j "$jobs"
             # The install test's pkg-config consumer finds sdl3.pc through this.
             PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
                 ctest --preset "$preset" -j "$jobs"
         else
-            cmake --build --preset "$preset" -j "$jobs" --target "${sdl_targets[@]}"
-            ctest --preset "$preset" -j "$jobs" -R "$sdl_tests"
+            # What meets SDL (the top of this file): the tests labelled sdl
+            # and what they run (cmake/testing.cmake).
+            cmake --build --preset "$preset" -j "$jobs" --target zelkit_sdl_checks
+            ctest --preset "$preset" -j "$jobs" -L '^sdl$'
         fi
     done
 

@@ -22,5 +22,5 @@ for form in utf-8 english; do
     # The subproject and quick-start consumers configure zelkit afresh in the
     # default form, and the header and docs checks read no message: the
     # default leg runs them, so here they would only repeat it.
-    ctest --test-dir "$build" -j "$zk_jobs" --output-on-failure -E '^(subproject|docs|headers)\.'
+    ctest --test-dir "$build" -j "$zk_jobs" --output-on-failure -LE '^(subproject|docs|headers)$'
 done

@@ -29,9 +29,9 @@
 # zelkit is built beside it, in <prefix>.build, from this tree: a later call
 # rebuilds what changed since.  Everything else goes to standard error.
 #
-# SDL2 is built from Debian's source package of the release the machine runs
-# (the Linux build's libsdl2-dev), SDL3 from the Debian source the Linux
-# SDL3 is built from (scripts/sdl3.sh source), GoogleTest from the sources
+# SDL2 and SDL3 are built from the Debian source packages scripts/sources.txt
+# pins (SDL2's the Linux build's libsdl2-dev comes from, SDL3's the one the
+# Linux SDL3 is built from: scripts/sdl3.sh source), GoogleTest from the sources
 # libgtest-dev ships; each is installed under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per version, target and
 # options, so a second run only builds zelkit.  wine runs headless in a
@@ -107,16 +107,15 @@ native=$(dpkg --print-architecture)
 # their assertions are those of a release.
 unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
 
-# SDL2: Debian's source package from the release the machine runs, the one
-# its libsdl2-dev comes from.
+# SDL2: the pinned Debian source package (scripts/sources.txt), the one the
+# Linux build's libsdl2-dev comes from on the release it names.
 sdl2_setup() {
-    local release installed
-    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$zk_cache/debian")
+    local installed
+    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$zk_cache/debian")
     sdl2_version=${sdl2_source##*/libsdl2_}
     installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
     if [[ "$sdl2_version" != "$installed" ]]; then
-        echo "note: $release's libsdl2 source is $sdl2_version, the installed libsdl2-dev $installed" >&2
+        echo "note: the pinned libsdl2 source is $sdl2_version, the installed libsdl2-dev $installed" >&2
     fi
     # Enough of SDL for zelkit and the example: video with the offscreen
     # driver and the software renderer, events, timers; no audio, input
@@ -178,7 +177,7 @@ zelkit_prefix() {
         rm -rf "$prefix"
         mkdir -p "$prefix/share/zelkit"
         cp -a "$sdl/." "$prefix/"
-        grep -rlIF "$sdl" "$prefix" | xargs -r sed -i "s|$sdl|$prefix|g"
+        bash scripts/relocate.sh "$sdl" "$prefix" "$prefix"
         local dll path
         for dll in libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
             path=$("$target-w64-mingw32-g++-posix" -print-file-name="$dll")
@@ -215,7 +214,7 @@ gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${unoptimised[@]}")
 retries=$PWD/build/windows-retries.txt
 : >"$retries"
 finish() {
-    wineserver -k 2>/dev/null || true
+    zk_timeout 30 wineserver -k 2>/dev/null || true
     zk_section "Windows: tests that needed more than one try"
     if [[ -s "$retries" ]]; then cat "$retries"; else echo "none"; fi
 }
@@ -223,17 +222,21 @@ finish() {
 # One prefix serves both targets (a 64-bit prefix runs 32-bit programs too)
 # and one server the whole step: started here, persistent, with wine's
 # background processes started by wineboot away from any test's output (they
-# would keep it open, and ctest waiting), and stopped when the step ends.
+# would keep it open, and ctest waiting), and stopped when the step ends,
+# also when the step is ended by its timeout.  Every wine run has a
+# timeout: these through zk_timeout, the tests through ctest's TIMEOUT, and
+# any program the build's wine-run starts through its own.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 trap finish EXIT
-wineserver -p </dev/null >/dev/null 2>&1 || true
+trap 'exit 143' TERM
+zk_timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 # The prefix is made, or wine's processes started, while the dependencies
 # build.
 if [[ -f "$WINEPREFIX/system.reg" ]]; then
-    DISPLAY= wineboot </dev/null >/dev/null 2>&1 &
+    DISPLAY='' zk_timeout 300 wineboot </dev/null >/dev/null 2>&1 &
 else
-    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i </dev/null >/dev/null 2>&1 &
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY='' zk_timeout 300 wineboot -i </dev/null >/dev/null 2>&1 &
 fi
 boot=$!
 
@@ -262,11 +265,6 @@ done
 [[ $failed -eq 0 ]]
 echo "dependencies and prefixes ready: $(zk_seconds "$step_start") s"
 
-# What differs between the SDLs, the tests run against SDL3 too, and the
-# programs they need.
-sdl3_tests='^(zelkit_sdl_test|zelkit_program_test|example\..*|headers\..*|install\..*|subproject\..*|prefix\..*)$'
-sdl3_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud)
-
 for target in "${targets[@]}"; do
     gtest_prefix=$(<"build/googletest-$target.prefix")
     for major in 2 3; do
@@ -274,10 +272,13 @@ for target in "${targets[@]}"; do
         preset=windows-$target
         build_args=()
         test_args=()
+        # Against SDL3, what differs between the SDLs: the tests labelled
+        # sdl, headers and consumer (cmake/testing.cmake), and what the
+        # first of them run.
         if [[ $major == 3 ]]; then
             preset=windows-$target-sdl3
-            build_args=(--target "${sdl3_targets[@]}")
-            test_args=(--regex "$sdl3_tests")
+            build_args=(--target zelkit_sdl_checks)
+            test_args=(--labels '^(sdl|headers|consumer)$')
         fi
         zk_section "$preset: build and test under wine"
         preset_start=$EPOCHREALTIME
