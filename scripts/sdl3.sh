@@ -21,13 +21,16 @@
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
-# "test" builds SDL3 for both architectures (side by side), then runs,
-# against it, the default-sdl3 preset with all its tests (the suites, the
-# program's report, the example's headless checks, the header checks, the
-# install-and-consume and subproject tests), and, in the sanitizers-sdl3 and
-# i386-sdl3 presets, what depends on the SDL: the glue's suite, the program
-# and its report, the example's checks, the headers as C11; then the program
-# of the 64-bit and the 32-bit build under valgrind memcheck.
+# "test" builds SDL3 for both architectures (side by side) and installs the
+# program-sdl3 preset into a copy of the 64-bit one, as docs/building.md
+# tells, then runs, against SDL3, the default-sdl3 preset with all its tests
+# (the suites, the program's report, the example's headless checks, the
+# header checks, the install-and-consume and subproject tests, and a game
+# built against that install), and, in the sanitizers-sdl3 and i386-sdl3
+# presets, what depends on the SDL, the tests labelled sdl: the glue's
+# suite, the program and its report, the example's checks, with the headers
+# as C11; then the program of the 64-bit and the 32-bit build under valgrind
+# memcheck.
 #
 # Why the other two presets build only that much: the library's one SDL call
 # is SDL_Quit, and the unit suites observe it through a link-time wrapper,

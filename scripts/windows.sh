@@ -9,9 +9,10 @@
 # and tests 32- and 64-bit Windows under wine:
 #   - against SDL2, the windows-<target> preset: every test;
 #   - against SDL3, the windows-<target>-sdl3 preset: what differs between
-#     the SDLs, that is the SDL glue's suite, the program (its ZK_Quit is
-#     the library's one SDL call), the example, the headers under strict
-#     flags, and the install, subproject and prefix consumers.  The suites
+#     the SDLs, the tests labelled sdl, headers and consumer
+#     (cmake/testing.cmake), that is the SDL glue's suite, the program (its
+#     ZK_Quit is the library's one SDL call), the example, the headers under
+#     strict flags, and the install, subproject and prefix consumers.  The suites
 #     of the containers, pools, geometry and harness call no SDL routine and
 #     run against SDL2 alone;
 #   - in both presets, a game (tests/prefix/game) built against the prefix
@@ -285,7 +286,7 @@ for target in "${targets[@]}"; do
         cmake --preset "$preset" "${zk_werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
             "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
         cmake --build --preset "$preset" -j "$zk_jobs" "${build_args[@]}"
-        built=$(zk_seconds "$preset_start") s
+        built="$(zk_seconds "$preset_start") s"
         tests_start=$EPOCHREALTIME
         python3 scripts/ctest-tries.py --preset "$preset" --build-dir "build/$preset" --tries 3 \
             --summary "$retries" "${test_args[@]}" -- -j "$zk_jobs"
