@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 # What the scripts share, sourced by each of them (". scripts/common.sh"):
 # the bash they need, the project root, the cache, the jobs of a build, the
 # warnings-as-errors choice of CI, logging, times, timeouts and the pinned

@@ -28,6 +28,7 @@
 # ZELKIT_LEGS (legs at once) and ZELKIT_JOBS (make -j and ctest -j of each
 # leg) override the shares worked out from nproc and the free memory.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 
@@ -155,6 +156,7 @@ bench_leg() {
 legs_tier=$tier
 legs_first=packages
 legs_timeout=900
+# shellcheck source=legs.sh
 . scripts/legs.sh
 
 leg format --quick --timeout 120 bash scripts/format.sh --check
