@@ -10,8 +10,10 @@
 #           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
-#           under wine, the fuzzers, the static analysis and every benchmark
-#           once (they must build and run; their times are not judged).
+#           under wine, the fuzzers, the coverage of src/ (every line and
+#           branch taken or marked), the static analysis and every
+#           benchmark once (they must build and run; their times are not
+#           judged).
 #
 # The work is cut into legs, listed in the table at the end of this file.
 # Legs that do not depend on each other run side by side, as many at once
@@ -183,6 +185,7 @@ leg sdl3 bash scripts/sdl3.sh test
 leg tsan bash scripts/tsan.sh
 leg i386 i386_leg
 leg fuzz fuzz_leg
+leg coverage bash scripts/coverage.sh
 leg analysis --after default bash scripts/analyze.sh
 leg memcheck --after default memcheck_build build/default
 leg portable portable_leg
@@ -297,6 +300,12 @@ done
 if [[ -f build/ci/fuzz.log && ${leg_state[fuzz]:-} == passed ]]; then
     printf '\n'
     grep '^fuzz .* per second' build/ci/fuzz.log || true
+fi
+# The coverage totals, failing or not: a failure lists the lines and
+# branches no test took.
+if [[ -f build/ci/coverage.log ]]; then
+    printf '\n'
+    grep '^coverage ' build/ci/coverage.log || true
 fi
 {
     printf '\n%-12s %8s %8s  %s\n' leg seconds cpu-s result

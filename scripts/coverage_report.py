@@ -1,0 +1,128 @@
+#!/usr/bin/env python3
+"""The coverage leg's two steps over gcovr's JSON (scripts/coverage.sh).
+
+  coverage_report.py resolve RAW.json OUT.json
+      Names every file by its real path under the root: a header compiled
+      through the build tree's links (build/<preset>/include/zelkit/) is
+      named by its file in src/, so gcovr, reading OUT.json back, adds the
+      counts of both spellings up and counts the header once.
+
+  coverage_report.py summary COVERAGE.json SUMMARY.txt
+      Writes the totals (the library: src/ without src/test/; the test
+      program's harness: src/test/), the totals per file and every line and
+      branch that no test took and no exclusion mark covers, into
+      SUMMARY.txt; prints the totals and that list; exits 1 when the list
+      is not empty.
+
+A line counts when it holds code and no mark excludes it; a branch counts
+when its line counts and no branch mark excludes it (gcovr drops marked
+branches).  The figures are gcovr's own: taken lines and branches of those
+that count.
+"""
+
+import json
+import os
+import sys
+
+
+def resolve(raw_path, out_path):
+    with open(raw_path, encoding="utf-8") as f:
+        data = json.load(f)
+    root = os.path.realpath(os.getcwd())
+    for entry in data["files"]:
+        real = os.path.realpath(entry["file"])
+        if os.path.commonpath([real, root]) == root:
+            entry["file"] = os.path.relpath(real, root)
+    with open(out_path, "w", encoding="utf-8") as f:
+        json.dump(data, f)
+
+
+class Totals:
+    def __init__(self):
+        self.lines = self.lines_taken = 0
+        self.branches = self.branches_taken = 0
+        self.marked_lines = 0
+
+    def add(self, other):
+        self.lines += other.lines
+        self.lines_taken += other.lines_taken
+        self.branches += other.branches
+        self.branches_taken += other.branches_taken
+        self.marked_lines += other.marked_lines
+
+    def describe(self):
+        def rate(taken, total):
+            return f"{100.0 * taken / total:.1f}%" if total else "--"
+
+        return (f"lines {rate(self.lines_taken, self.lines)} ({self.lines_taken} of {self.lines}), "
+                f"branches {rate(self.branches_taken, self.branches)} "
+                f"({self.branches_taken} of {self.branches})")
+
+
+def summary(coverage_path, out_path):
+    with open(coverage_path, encoding="utf-8") as f:
+        data = json.load(f)
+    per_file = {}
+    untaken = []
+    for entry in sorted(data["files"], key=lambda e: e["file"]):
+        name = entry["file"]
+        totals = per_file.setdefault(name, Totals())
+        for line in entry["lines"]:
+            number = line["line_number"]
+            if line.get("gcovr/excluded"):
+                totals.marked_lines += 1
+                continue
+            if line.get("gcovr/noncode"):
+                continue
+            totals.lines += 1
+            if line["count"] > 0:
+                totals.lines_taken += 1
+            else:
+                untaken.append(f"{name}:{number}: line not taken")
+            for index, branch in enumerate(line["branches"]):
+                totals.branches += 1
+                if branch["count"] > 0:
+                    totals.branches_taken += 1
+                elif line["count"] > 0:
+                    # A line never reached has every branch untaken: the
+                    # line says it once.
+                    untaken.append(f"{name}:{number}: branch {index} not taken")
+
+    library, harness = Totals(), Totals()
+    for name, totals in per_file.items():
+        (harness if name.startswith("src/test/") else library).add(totals)
+    untaken_lines = sum(1 for u in untaken if u.endswith("line not taken"))
+    missing = ((library.lines - library.lines_taken) + (library.branches - library.branches_taken)
+               + (harness.lines - harness.lines_taken) + (harness.branches - harness.branches_taken))
+    head = [
+        f"coverage library (src/ without src/test/): {library.describe()}",
+        f"coverage harness (src/test/): {harness.describe()}",
+        f"coverage untaken and unmarked in src/: {missing} "
+        f"({untaken_lines} lines, {missing - untaken_lines} branches)",
+    ]
+    body = ["", f"{'file':<40} {'lines':>15} {'branches':>15} {'marked lines':>13}"]
+    for name, totals in per_file.items():
+        body.append(f"{name:<40} {totals.lines_taken:>7} of {totals.lines:<5} "
+                    f"{totals.branches_taken:>7} of {totals.branches:<5} {totals.marked_lines:>13}")
+    if untaken:
+        body += ["", "Untaken and unmarked (a line never reached counts its branches too):"] + untaken
+    with open(out_path, "w", encoding="utf-8") as f:
+        f.write("\n".join(head + body) + "\n")
+    print("\n".join(head))
+    if untaken:
+        print("\n".join(untaken))
+    return 1 if missing else 0
+
+
+def main(argv):
+    if len(argv) == 4 and argv[1] == "resolve":
+        resolve(argv[2], argv[3])
+        return 0
+    if len(argv) == 4 and argv[1] == "summary":
+        return summary(argv[2], argv[3])
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
