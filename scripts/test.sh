@@ -105,7 +105,12 @@ portable_leg() {
 
 # The fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to
-# build/fuzz/artifacts/); a crash or a failed check fails the leg.
+# build/fuzz/artifacts/); a crash or a failed check fails the leg.  Each
+# one's pace is its executions per second of the processor time it used
+# (user and system, from GNU time), so fuzzers sharing fewer cores than
+# there are of them are measured as on a core of their own; with a core
+# for each, each is pinned to its own.  A pace below 2,000 a second is
+# named, not failed: it depends on the machine.
 fuzz_leg() {
     local fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
     local fuzzers=(dirty_rect array pool set_error harness string)
@@ -117,11 +122,17 @@ fuzz_leg() {
     local -A fuzz_options=([dirty_rect]=-max_len=512)
     build_and_test fuzz
     mkdir -p build/fuzz/artifacts
-    local pids=() name i failed=0 runs
-    for name in "${fuzzers[@]}"; do
+    local pids=() name i failed=0 runs cpu pace pin=() note
+    local cores
+    cores=$(nproc)
+    for i in "${!fuzzers[@]}"; do
+        name=${fuzzers[$i]}
         mkdir -p "build/fuzz/corpus/$name"
+        pin=()
+        ((cores >= ${#fuzzers[@]})) && pin=(taskset -c "$i")
         # shellcheck disable=SC2086 # the options are words, unquoted on purpose
-        "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+        "${pin[@]}" /usr/bin/time -f '%U %S' -o "build/fuzz/$name.time" \
+            "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
             ${fuzz_options[$name]:-} -artifact_prefix="build/fuzz/artifacts/$name-" \
             "build/fuzz/corpus/$name" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 &
         pids+=("$!")
@@ -130,7 +141,12 @@ fuzz_leg() {
         name=${fuzzers[$i]}
         if wait "${pids[$i]}"; then
             runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
-            printf 'fuzz %-10s %s executions (%s per second), no failure\n' "$name" "$runs" "$((runs / fuzz_seconds))"
+            cpu=$(awk '{ printf "%.1f", $1 + $2 }' "build/fuzz/$name.time")
+            pace=$(awk -v r="$runs" -v c="$cpu" 'BEGIN { printf "%d", c > 0 ? r / c : 0 }')
+            note=""
+            ((pace >= 2000)) || note=", below 2000"
+            printf 'fuzz %-10s %s executions in %s cpu-s (%s per second of one core%s), no failure\n' \
+                "$name" "$runs" "$cpu" "$pace" "$note"
         else
             printf 'fuzz %-10s FAILED; the end of build/fuzz/%s.log:\n' "$name" "$name"
             tail -n 40 "build/fuzz/$name.log"
