@@ -19,7 +19,8 @@
 #   --report-only  reads the counts of the last run again, without building
 #                  or testing (after running single tests by hand, say)
 set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 report_only=0
 case "${1:-}" in
@@ -29,26 +30,25 @@ case "${1:-}" in
 esac
 
 bash scripts/deps.sh coverage
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
-jobs=${ZELKIT_JOBS:-$(nproc)}
 build=build/coverage
 out=$build/coverage
 
-# Tests that run no code of this build: the header and compile-fail checks
-# compile, the documentation checks read text, the subproject consumers
-# build a zelkit of their own, uninstrumented, the retry runner's check runs
-# a script.  Everything else runs: the suites, the program, the link test,
-# the install consumers and the quick start (which link the instrumented
-# archive), the examples.
-not_counted='^(headers\.|check_equal_refuses_|configure\.|docs\.(ErrorsTable|LinksResolve)|subproject\.|tries\.)'
+# Tests that run no code of this build: those labelled headers and
+# compile-fail compile, the subproject consumers build a zelkit of their
+# own, uninstrumented; the documentation checks read text, the configure
+# check stops at configuring, the retry runner's check runs a script.
+# Everything else runs: the suites, the program, the link test, the install
+# consumers and the quick start (which link the instrumented archive), the
+# examples.
+not_counted_labels='^(headers|compile-fail|subproject)$'
+not_counted='^(configure\.|docs\.(ErrorsTable|LinksResolve)|tries\.)'
 
 if [[ $report_only -eq 0 ]]; then
-    cmake --preset coverage "${werror[@]}" >/dev/null
-    cmake --build --preset coverage -j "$jobs"
+    cmake --preset coverage "${zk_werror[@]}" >/dev/null
+    cmake --build --preset coverage -j "$zk_jobs"
     # Counts of an earlier run would add up with this one's.
     find "$build" -name '*.gcda' -delete
-    ctest --preset coverage -j "$jobs" -E "$not_counted"
+    ctest --preset coverage -j "$zk_jobs" -LE "$not_counted_labels" -E "$not_counted"
 fi
 
 mkdir -p "$out"
@@ -59,7 +59,7 @@ mkdir -p "$out"
 # callers' callbacks are C) and those on lines without code are left out.
 gcovr --root . --filter 'src/' --filter "$build/include/" \
     --exclude-throw-branches --exclude-unreachable-branches \
-    -j "$jobs" --json "$out/raw.json" "$build"
+    -j "$zk_jobs" --json "$out/raw.json" "$build"
 python3 scripts/coverage_report.py resolve "$out/raw.json" "$out/resolved.json"
 gcovr --root . --add-tracefile "$out/resolved.json" --json "$out/coverage.json" \
     --html-details "$out/index.html" --html-title "zelkit: lines and branches of src/"
