@@ -145,7 +145,7 @@ fuzz_leg() {
         if wait "${pids[$i]}"; then
             runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
             cpu=$(awk '{ printf "%.1f", $1 + $2 }' "build/fuzz/$name.time")
-            pace=$(awk -v r="$runs" -v c="$cpu" 'BEGIN { printf "%d", c > 0 ? r / c : 0 }')
+            pace=$(awk -v r="$runs" -v c="$cpu" 'BEGIN { printf "%d", (c > 0 ? r / c : 0) }')
             note=""
             ((pace >= 2000)) || note=", below 2000"
             printf 'fuzz %-10s %s executions in %s cpu-s (%s per second of one core%s), no failure\n' \
