@@ -16,13 +16,17 @@
 
 A line counts when it holds code and no mark excludes it; a branch counts
 when its line counts and no branch mark excludes it (gcovr drops marked
-branches).  The figures are gcovr's own: taken lines and branches of those
+branches).  The marks of a file are its GCOVR_EXCL_LINE, GCOVR_EXCL_BR_LINE
+and GCOVR_EXCL_START comments.  The figures are gcovr's own: taken lines and branches of those
 that count.
 """
 
 import json
 import os
+import re
 import sys
+
+MARK = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START)\b")
 
 
 def resolve(raw_path, out_path):
@@ -41,14 +45,14 @@ class Totals:
     def __init__(self):
         self.lines = self.lines_taken = 0
         self.branches = self.branches_taken = 0
-        self.marked_lines = 0
+        self.marks = 0
 
     def add(self, other):
         self.lines += other.lines
         self.lines_taken += other.lines_taken
         self.branches += other.branches
         self.branches_taken += other.branches_taken
-        self.marked_lines += other.marked_lines
+        self.marks += other.marks
 
     def describe(self):
         def rate(taken, total):
@@ -67,12 +71,13 @@ def summary(coverage_path, out_path):
     for entry in sorted(data["files"], key=lambda e: e["file"]):
         name = entry["file"]
         totals = per_file.setdefault(name, Totals())
+        if os.path.isfile(name):
+            with open(name, encoding="utf-8", errors="replace") as source:
+                totals.marks = len(MARK.findall(source.read()))
         for line in entry["lines"]:
             number = line["line_number"]
-            if line.get("gcovr/excluded"):
-                totals.marked_lines += 1
-                continue
-            if line.get("gcovr/noncode"):
+            # gcovr gives a marked line as one without code.
+            if line.get("gcovr/noncode") or line.get("gcovr/excluded"):
                 continue
             totals.lines += 1
             if line["count"] > 0:
@@ -98,12 +103,13 @@ def summary(coverage_path, out_path):
         f"coverage library (src/ without src/test/): {library.describe()}",
         f"coverage harness (src/test/): {harness.describe()}",
         f"coverage untaken and unmarked in src/: {missing} "
-        f"({untaken_lines} lines, {missing - untaken_lines} branches)",
+        f"({untaken_lines} lines, {missing - untaken_lines} branches); "
+        f"{library.marks + harness.marks} exclusion marks",
     ]
-    body = ["", f"{'file':<40} {'lines':>15} {'branches':>15} {'marked lines':>13}"]
+    body = ["", f"{'file':<40} {'lines':>15} {'branches':>15} {'marks':>6}"]
     for name, totals in per_file.items():
         body.append(f"{name:<40} {totals.lines_taken:>7} of {totals.lines:<5} "
-                    f"{totals.branches_taken:>7} of {totals.branches:<5} {totals.marked_lines:>13}")
+                    f"{totals.branches_taken:>7} of {totals.branches:<5} {totals.marks:>6}")
     if untaken:
         body += ["", "Untaken and unmarked (a line never reached counts its branches too):"] + untaken
     with open(out_path, "w", encoding="utf-8") as f:

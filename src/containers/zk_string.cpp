@@ -50,7 +50,7 @@ ZK_String *MakeString(char *data, int length, int capacity, bool pooled)
         }
         // The registry is tested anew, as the pools' rules have it; the
         // pools never uninstall it themselves, so on one thread it stays.
-        count_cell = static_cast<int *>(zk_pool_registry != nullptr // GCOVR_EXCL_BR_LINE: nothing uninstalled it
+        count_cell = static_cast<int *>(zk_pool_registry != nullptr // GCOVR_EXCL_BR_LINE: the pools keep it
                                             ? ZK_Pool_Alloc(sizeof(int))
                                             : HeapAlloc(sizeof(int))); // GCOVR_EXCL_LINE: likewise
     } else {
