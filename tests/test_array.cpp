@@ -1023,7 +1023,8 @@ TEST_P(ArrayReentry, ANestedChangeIsRefusedAndTheOuterCallEndsAsWithoutIt)
     const ZK_ArrayFreeFunc free = outer.free ? Free : nullptr;
     target = ZK_Array_Create(init, free);
     ASSERT_NE(target, nullptr);
-    // Room to spare: a nested append finds room, as the quick path wants.
+    // Room to spare: an append into room with no init_func is the inline
+    // path, which must refuse a nested append as the function does.
     ASSERT_EQ(ZK_Array_Reserve(target, 8), 0);
     for (void *object : {p, q, r, s}) {
         ASSERT_EQ(ZK_Array_Insert(target, target->count, object), 0);
