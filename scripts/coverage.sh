@@ -13,7 +13,8 @@
 # harness in src/test/) and the harness's.  The leg fails when any line or
 # branch of src/, src/test/ included, is neither taken nor marked with one
 # of gcovr's exclusion comments (GCOVR_EXCL_LINE, GCOVR_EXCL_BR_LINE,
-# GCOVR_EXCL_START/STOP, each with its reason beside it); those are listed.
+# GCOVR_EXCL_START/STOP, each with its reason beside it), and when a mark
+# has no reason; those are listed.
 #
 # usage: scripts/coverage.sh [--report-only]
 #   --report-only  reads the counts of the last run again, without building

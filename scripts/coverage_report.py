@@ -12,7 +12,7 @@
       program's harness: src/test/), the totals per file and every line and
       branch that no test took and no exclusion mark covers, into
       SUMMARY.txt; prints the totals and that list; exits 1 when the list
-      is not empty.
+      is not empty, or when a mark has no reason beside it.
 
 A line counts when it holds code and no mark excludes it; a branch counts
 when its line counts and no branch mark excludes it (gcovr drops marked
@@ -27,6 +27,8 @@ import re
 import sys
 
 MARK = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START)\b")
+# A mark carries its reason: a colon and some words after it.
+REASONED = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START)\b:\s*\w")
 
 
 def resolve(raw_path, out_path):
@@ -68,12 +70,17 @@ def summary(coverage_path, out_path):
         data = json.load(f)
     per_file = {}
     untaken = []
+    unreasoned = []
     for entry in sorted(data["files"], key=lambda e: e["file"]):
         name = entry["file"]
         totals = per_file.setdefault(name, Totals())
         if os.path.isfile(name):
             with open(name, encoding="utf-8", errors="replace") as source:
-                totals.marks = len(MARK.findall(source.read()))
+                for number, text in enumerate(source, 1):
+                    found = len(MARK.findall(text))
+                    totals.marks += found
+                    if found > len(REASONED.findall(text)):
+                        unreasoned.append(f"{name}:{number}: a mark without its reason")
         for line in entry["lines"]:
             number = line["line_number"]
             # gcovr gives a marked line as one without code.
@@ -104,20 +111,23 @@ def summary(coverage_path, out_path):
         f"coverage harness (src/test/): {harness.describe()}",
         f"coverage untaken and unmarked in src/: {missing} "
         f"({untaken_lines} lines, {missing - untaken_lines} branches); "
-        f"{library.marks + harness.marks} exclusion marks",
+        f"{library.marks + harness.marks} exclusion marks"
+        + (f", {len(unreasoned)} without a reason" if unreasoned else ""),
     ]
     body = ["", f"{'file':<40} {'lines':>15} {'branches':>15} {'marks':>6}"]
     for name, totals in per_file.items():
         body.append(f"{name:<40} {totals.lines_taken:>7} of {totals.lines:<5} "
                     f"{totals.branches_taken:>7} of {totals.branches:<5} {totals.marks:>6}")
+    if unreasoned:
+        body += ["", "Marks without a reason (GCOVR_EXCL_...: and a few words):"] + unreasoned
     if untaken:
         body += ["", "Untaken and unmarked (a line never reached counts its branches too):"] + untaken
     with open(out_path, "w", encoding="utf-8") as f:
         f.write("\n".join(head + body) + "\n")
     print("\n".join(head))
-    if untaken:
-        print("\n".join(untaken))
-    return 1 if missing else 0
+    if unreasoned or untaken:
+        print("\n".join(unreasoned + untaken))
+    return 1 if missing or unreasoned else 0
 
 
 def main(argv):
