@@ -100,10 +100,20 @@ def summary(coverage_path, out_path):
                     # line says it once.
                     untaken.append(f"{name}:{number}: branch {index} not taken")
 
+    # A source of src/ that no test's program compiled has no counts at all:
+    # every one of its lines is untaken.
+    for directory, _, names in os.walk("src"):
+        for source in sorted(names):
+            path = os.path.join(directory, source)
+            if source.endswith(".cpp") and path not in per_file:
+                untaken.append(f"{path}: compiled into no program the tests run")
+                per_file[path] = Totals()
+                per_file[path].lines = 1
+
     library, harness = Totals(), Totals()
     for name, totals in per_file.items():
         (harness if name.startswith("src/test/") else library).add(totals)
-    untaken_lines = sum(1 for u in untaken if u.endswith("line not taken"))
+    untaken_lines = sum(1 for u in untaken if not u.endswith("not taken") or u.endswith("line not taken"))
     missing = ((library.lines - library.lines_taken) + (library.branches - library.branches_taken)
                + (harness.lines - harness.lines_taken) + (harness.branches - harness.branches_taken))
     head = [
