@@ -309,6 +309,38 @@ TEST_F(SdlGlue, UpdateWindowSurfacePresentsEveryHeldRectangleInOrder)
     }
 }
 
+// A list holds at most ZK_DIRTYRECT_MAX rectangles: a damaged record whose
+// count says more is read no further than its slots, presented and
+// uploaded alike.  Every slot holds the same small box; give the count
+// back (1) before destroying it.
+ZK_DirtyRect *DamagedList()
+{
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(ZK_DIRTYRECT_MAX);
+    const ZK_Rect box = {1, 2, 3, 4};
+    if (dirty == nullptr || ZK_DirtyRect_AddRect(dirty, &box) != 0) {
+        ZK_DirtyRect_Destroy(dirty);
+        return nullptr;
+    }
+    for (ZK_Rect &slot : dirty->rects) {
+        slot = box;
+    }
+    dirty->count = ZK_DIRTYRECT_MAX + 20;
+    return dirty;
+}
+
+TEST_F(SdlGlue, UpdateWindowSurfaceOfADamagedCountPresentsTheSlotsAlone)
+{
+    FetchSurface();
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    Presented().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, window_), 0) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    EXPECT_EQ(Presented()[0].rects.size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
+    ZK_DirtyRect_Destroy(dirty);
+}
+
 TEST_F(SdlGlue, UpdateWindowSurfaceOfAnEmptyListCallsNoSdl)
 {
     FetchSurface();
@@ -499,6 +531,20 @@ TEST_F(SdlTextureGlue, UpdateTextureOfAnEmptyListUploadsNothing)
     EXPECT_TRUE(Uploaded().empty());
     const std::vector<Uint32> shown = ReadBack(texture);
     EXPECT_EQ(shown, std::vector<Uint32>(shown.size(), 0U));
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+TEST_F(SdlTextureGlue, UpdateTextureOfADamagedCountUploadsTheSlotsAlone)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    Uploaded().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, texture, frame.data(), kFramePitch), 0) << ZK_GetError();
+    EXPECT_EQ(Uploaded().size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
     ZK_DirtyRect_Destroy(dirty);
 }
 
