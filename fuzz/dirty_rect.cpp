@@ -30,6 +30,7 @@
 #include "fuzz_support.h"
 
 #include "zk_dirty_rect.h"
+#include "zk_dirty_rect_kept.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -189,8 +190,15 @@ std::vector<ZK_Rect> Held(ZK_DirtyRect *list)
     return held;
 }
 
+// The slots against the reference, and the list's kept state against what
+// its slots make of it.
 void CheckSame(ZK_DirtyRect *list, const Reference &ref)
 {
+    const char *fault = zk_dirty_rect::KeptStateFault(list);
+    if (fault != nullptr) {
+        std::fprintf(stderr, "kept state: %s\n", fault);
+    }
+    FUZZ_CHECK(fault == nullptr);
     const int size = ZK_DirtyRect_GetSize(list);
     FUZZ_CHECK(size >= 0 && static_cast<size_t>(size) <= ref.max);
     bool same = static_cast<size_t>(size) == ref.list.size();

@@ -5,6 +5,7 @@
 #include "zk_dirty_rect.h"
 
 #include "zk_core.h"
+#include "zk_dirty_rect_kept.h"
 
 #include "alloc_hook.h"
 #include "messages.h"
@@ -561,8 +562,12 @@ ZK_Rect RandomRect(Random &random)
     }
 }
 
+// Every slot below the maximum as the model has it, and the list's kept
+// state what its slots make of it.
 void ExpectSameSlots(ZK_DirtyRect *list, const model::List &expected, int step)
 {
+    const char *fault = zk_dirty_rect::KeptStateFault(list);
+    ASSERT_EQ(fault, nullptr) << "step " << step << ": " << fault;
     ASSERT_EQ(ZK_DirtyRect_GetSize(list), expected.count) << "step " << step;
     for (int k = 0; k < expected.max_count; ++k) {
         ASSERT_EQ(*ZK_DirtyRect_GetRect(list, k), expected.rects[k]) << "step " << step << ", slot " << k;
@@ -658,6 +663,74 @@ TEST(DirtyRect, ForcedMergeSeesAWriteThroughGetRect)
     ZK_DirtyRect_AddRect(list.get(), &far);
     expected.Add(far);
     ExpectSameSlots(list.get(), expected, 1);
+}
+
+// The table in use is the best the processor runs, or the scalar one when
+// the environment asks for it (ctest runs this suite both ways).
+TEST(DirtyRect, KernelsFollowTheSwitch)
+{
+    const char *disable = std::getenv("ZELKIT_DISABLE_SIMD");
+    const zk_dirty_rect::Kernels *best = zk_dirty_rect::Avx2Kernels();
+    if (best == nullptr) {
+        best = zk_dirty_rect::Sse2Kernels();
+    }
+    const bool scalar = (disable != nullptr && std::strcmp(disable, "1") == 0) || best == nullptr;
+    EXPECT_STREQ(zk_dirty_rect::ActiveKernels().name, scalar ? "scalar" : best->name);
+}
+
+// The check of the kept state finds each kind of damage to it.
+TEST(DirtyRect, KeptStateCheckFindsADamagedView)
+{
+    using zk_dirty_rect::View;
+    const struct {
+        const char *name;
+        void (*damage)(View &view, int row); // row: one neither stale nor last
+    } cases[] = {
+        {"count above the maximum", [](View &view, int) { view.count = 33; }},
+        {"costed above count", [](View &view, int) { view.costed = view.count + 1; }},
+        {"costed negative", [](View &view, int) { view.costed = -1; }},
+        {"stale row above count", [](View &view, int) { view.stale |= zk_dirty_rect::Bit(view.count); }},
+        {"a large rectangle described", [](View &view, int) { view.shadow[3].w = 1 << 29; }},
+        {"a left edge", [](View &view, int) { ++view.left[2]; }},
+        {"a top edge", [](View &view, int) { ++view.top[2]; }},
+        {"a right edge", [](View &view, int) { ++view.right[2]; }},
+        {"a bottom edge", [](View &view, int) { ++view.bottom[2]; }},
+        {"an area", [](View &view, int) { ++view.area[2]; }},
+        {"a partner",
+         [](View &view, int row) { view.partner[row] = view.partner[row] == row + 1 ? row + 2 : row + 1; }},
+        {"a cost", [](View &view, int row) { --view.cost[row]; }},
+        {"a last row's partner",
+         [](View &view, int) {
+             view.stale &= ~zk_dirty_rect::Bit(view.costed - 1);
+             view.partner[view.costed - 1] = 0;
+         }},
+        {"an uncosted row not stale",
+         [](View &view, int) {
+             --view.costed;
+             view.stale = 0;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A full list of 12 after a forced merge: every row worked out.
+        List list = MakeList(12);
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < 13; ++k) {
+            const ZK_Rect r = {30 * k, 7 * k, 10 + k, 10};
+            ZK_DirtyRect_AddRect(list.get(), &r);
+        }
+        View &view = zk_dirty_rect::ViewOf(list.get());
+        ASSERT_EQ(view.count, 12);
+        ASSERT_EQ(view.costed, 12);
+        ASSERT_EQ(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
+        int row = 0;
+        while ((view.stale & zk_dirty_rect::Bit(row)) != 0) {
+            ++row;
+        }
+        ASSERT_LT(row + 2, view.costed);
+        c.damage(view, row);
+        EXPECT_NE(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
+    }
 }
 
 // ---- Bulk and clipped adds --------------------------------------------------
@@ -806,9 +879,9 @@ TEST(DirtyRect, NewListSlotsAreEmptyRectangles)
 {
     for (int max : {1, 32}) {
         SCOPED_TRACE(max);
-        void *used = std::malloc(sizeof(ZK_DirtyRect));
+        void *used = std::malloc(sizeof(zk_dirty_rect::Record));
         ASSERT_NE(used, nullptr);
-        std::memset(used, 0xA5, sizeof(ZK_DirtyRect));
+        std::memset(used, 0xA5, sizeof(zk_dirty_rect::Record));
         std::free(used);
         List list = MakeList(max);
         ASSERT_NE(list, nullptr);

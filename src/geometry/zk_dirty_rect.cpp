@@ -36,13 +36,18 @@ namespace zk_dirty_rect {
 // adds that land inside a held box.
 constexpr int32_t kShortBelow = 8;
 
-// A longer list sets its view up once it holds this many rectangles, and
-// keeps it below that once set up, so that a list whose size goes to and fro
-// across it does not set up anew each time.  Below it a plain scan costs
-// less than checking the view, and the exhaustive search of a list this
-// short less than keeping pairs (bench_dirty_rect: the view from 4 held was
-// 1.2 to 1.4 of the plain list on the forced and sprite traces at maximum 8).
-constexpr int32_t kKeptFrom = 8;
+// A longer list sets its view up at a forced merge, not before: a list that
+// never fills pays nothing for it (bench_dirty_rect's suite: setting it up
+// once 8 were held cost 1.2 to 1.5 of the plain list at maximum 8 on traces
+// whose lists rarely filled).  Once set up it is kept however short the
+// list gets, until the list is cleared or written.
+//
+// A view that this many additions in a row have folded into held boxes
+// without a forced merge is dropped: following the slots that move costs
+// more than the rare forced merges it saves (the never-cleared suite trace,
+// where most adds land inside a held box: 2 to 3 times the plain list with
+// the view kept, at maxima 8 to 32).
+constexpr int32_t kDropAfterAbsorbed = 16;
 
 // ---- Plain forms ------------------------------------------------------------
 
@@ -53,11 +58,13 @@ inline int64_t Area(const ZK_Rect &r)
     return int64_t{r.w} * r.h;
 }
 
-// The overlap test on two rectangles as they are: far edges in 64 bits.
+// The overlap test on two rectangles as they are, HitAt's test with far
+// edges in 64 bits: the overlap's sides are at most either width or height,
+// so they fit 32 bits and are above 0 exactly when these differences are.
 inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
 {
-    const ZK_Rect overlap = zk_rect_ops::Overlap(a, b);
-    return overlap.w > 0 && overlap.h > 0;
+    return std::min(zk_rect_ops::Right(a), zk_rect_ops::Right(b)) > std::max(a.x, b.x) &&
+           std::min(zk_rect_ops::Bottom(a), zk_rect_ops::Bottom(b)) > std::max(a.y, b.y);
 }
 
 inline void RemoveSlot(ZK_DirtyRect *self, int32_t index, int32_t last)
@@ -429,67 +436,49 @@ struct Adder {
     bool kept;
 };
 
-// Whether the view may be used for this addition: its copy equals the held
-// slots, or every held rectangle is small and the view has just been worked
-// out afresh from them (every row stale, nothing offered).
-bool Prepare(ZK_DirtyRect *self, View &view, const Kernels &kernels)
+// Whether the view may be used for this addition: it describes the held
+// slots and its copy of them equals them.
+bool Attached(const ZK_DirtyRect *self, const View &view, const Kernels &kernels)
 {
     const int32_t n = self->count;
-    if (view.count == n && kernels.same_slots(view.shadow, self->rects, n)) {
-        return true;
-    }
-    if (n < kKeptFrom || !AllSmall(self->rects, n - 1)) {
-        view.count = -1;
-        return false;
-    }
+    return view.count == n && kernels.same_slots(view.shadow, self->rects, n);
+}
+
+// Works the view out afresh from the n held slots, all small: every row
+// stale, nothing offered.
+void SetUp(ZK_DirtyRect *self, View &view, int32_t n)
+{
     for (int32_t k = 0; k < n; ++k) {
         Place(view, k, self->rects[k]);
     }
     view.stale = Bit(n) - 1;
     view.costed = 0;
-    return true;
+    view.absorbed = 0;
 }
 
-// ---- The three ways of adding ---------------------------------------------
+// ---- Adding without a view ----------------------------------------------------
 
-// The highest held slot of 0 to count - 1 that box overlaps, or -1.
-int32_t FindOverlap(const Adder &a, int32_t count, const ZK_Rect &box)
+// The merge pass on the slots alone: the slot found is always the
+// overlapping one with the highest index; it leaves the list, and the box of
+// the two goes round again until it overlaps nothing, then takes the last
+// slot.  This is the recursive merge unrolled: each round removes one slot,
+// and only the outermost box is ever stored.  Returns whether rect was
+// absorbed.
+bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 {
-    if (a.kept) {
-        if (box.w <= 0 || box.h <= 0) {
-            return -1;
-        }
-        return a.kernels.last_overlap(a.view, count, EdgesOf(box));
-    }
-    int32_t i = count - 1;
-    while (i >= 0 && !Overlaps(a.self->rects[i], box)) {
-        --i;
-    }
-    return i;
-}
-
-// Folds rect into whatever held rectangles it overlaps.  The slot found is
-// always the overlapping one with the highest index; it leaves the list, and
-// the box of the two goes round again until it overlaps nothing, then takes
-// the last slot.  This is the recursive merge unrolled: each round removes
-// one slot, and only the outermost box is ever stored.  Returns whether rect
-// was absorbed.
-bool MergePass(Adder &a, const ZK_Rect &rect)
-{
-    ZK_DirtyRect *self = a.self;
     ZK_Rect box = rect;
     int32_t count = self->count;
     const int32_t held = count;
     for (;;) {
-        const int32_t i = FindOverlap(a, count, box);
+        int32_t i = count - 1;
+        while (i >= 0 && !Overlaps(self->rects[i], box)) {
+            --i;
+        }
         if (i < 0) {
             break;
         }
         box = BoundingBox(self->rects[i], box);
         RemoveSlot(self, i, count - 1);
-        if (a.kept) {
-            RemoveFromView(a.kernels, a.view, i, count);
-        }
         --count;
     }
     if (count == held) {
@@ -497,7 +486,68 @@ bool MergePass(Adder &a, const ZK_Rect &rect)
     }
     self->rects[count] = box;
     self->count = count + 1;
-    a.kept = a.kept && Small(box);
+    return true;
+}
+
+// The forced merge of a full list of n with the newcomer in slot n, every
+// pair costed; two candidates are the only pair.
+void ForcedPlain(ZK_DirtyRect *self, int32_t n)
+{
+    ZK_Rect *rects = self->rects;
+    Pair best{0, 1};
+    if (n > 1) {
+        best = AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
+    }
+    rects[best.i] = BoundingBox(rects[best.i], rects[best.j]);
+    RemoveSlot(self, best.j, n);
+}
+
+void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
+{
+    if (MergePlain(self, rect)) {
+        return;
+    }
+    const int32_t n = self->count;
+    self->rects[n] = rect;
+    if (n < self->max_count) {
+        self->count = n + 1;
+        return;
+    }
+    ForcedPlain(self, n);
+}
+
+// ---- The three ways of adding ---------------------------------------------
+
+// ---- Adding with the view ------------------------------------------------------
+
+// The merge pass as MergePlain's, the view following the slots.  A view
+// that kDropAfterAbsorbed passes in a row have absorbed into held boxes is
+// dropped.
+bool MergePass(Adder &a, const ZK_Rect &rect)
+{
+    ZK_DirtyRect *self = a.self;
+    if (rect.w <= 0 || rect.h <= 0) {
+        return false;
+    }
+    ZK_Rect box = rect;
+    int32_t count = self->count;
+    const int32_t held = count;
+    for (;;) {
+        const int32_t i = a.kernels.last_overlap(a.view, count, EdgesOf(box));
+        if (i < 0) {
+            break;
+        }
+        box = BoundingBox(self->rects[i], box);
+        RemoveSlot(self, i, count - 1);
+        RemoveFromView(a.kernels, a.view, i, count);
+        --count;
+    }
+    if (count == held) {
+        return false;
+    }
+    self->rects[count] = box;
+    self->count = count + 1;
+    a.kept = Small(box) && ++a.view.absorbed < kDropAfterAbsorbed;
     if (a.kept) {
         AppendToView(a.view, count, box);
     }
@@ -509,9 +559,7 @@ void Append(Adder &a, const ZK_Rect &rect)
     const int32_t at = a.self->count;
     a.self->rects[at] = rect;
     a.self->count = at + 1;
-    if (a.kept) {
-        AppendToView(a.view, at, rect);
-    }
+    AppendToView(a.view, at, rect);
 }
 
 // A full list merges the cheapest pair among its rectangles and the newcomer,
@@ -522,13 +570,8 @@ void ForcedMerge(Adder &a, const ZK_Rect &rect)
     const int32_t n = self->count;
     ZK_Rect *rects = self->rects;
     rects[n] = rect;
-    if (!a.kept) {
-        const Pair best = AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
-        rects[best.i] = BoundingBox(rects[best.i], rects[best.j]);
-        RemoveSlot(self, best.j, n);
-        return;
-    }
     View &view = a.view;
+    view.absorbed = 0;
     Catch(a.kernels, view, n);
     // Slot k's first cheapest pair is its kept one unless the newcomer, the
     // last it examines, is strictly cheaper; so the newcomer takes over as
@@ -555,9 +598,15 @@ void ForcedMerge(Adder &a, const ZK_Rect &rect)
     view.costed = n;
 }
 
-void AddOne(Adder &a, const ZK_Rect &rect)
+// Adds rect to a list with a view: through the view while every rectangle
+// involved is small, else on the slots alone, the view dropped.
+void AddKept(Adder &a, const ZK_Rect &rect)
 {
-    a.kept = a.kept && Small(rect);
+    a.kept = Small(rect);
+    if (!a.kept) {
+        AddPlain(a.self, rect);
+        return;
+    }
     if (MergePass(a, rect)) {
         return;
     }
@@ -569,15 +618,42 @@ void AddOne(Adder &a, const ZK_Rect &rect)
 }
 
 // Adds rects[0] to rects[count - 1], each read at its turn (they may be the
-// list's own slots).
+// list's own slots).  A short list never has a view; a longer one adds on
+// its slots alone until a forced merge of 8 or more small rectangles sets
+// the view up.
 void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
+    if (self->max_count < kShortBelow) {
+        for (int k = 0; k < count; ++k) {
+            const ZK_Rect newcomer = rects[k];
+            AddPlain(self, newcomer);
+        }
+        return;
+    }
     View &view = ViewOf(self);
     const Kernels &kernels = ActiveKernels();
-    Adder a{self, view, kernels, self->max_count >= kShortBelow && Prepare(self, view, kernels)};
+    Adder a{self, view, kernels, Attached(self, view, kernels)};
     for (int k = 0; k < count; ++k) {
         const ZK_Rect newcomer = rects[k];
-        AddOne(a, newcomer);
+        if (a.kept) {
+            AddKept(a, newcomer);
+            continue;
+        }
+        if (MergePlain(self, newcomer)) {
+            continue;
+        }
+        const int32_t n = self->count;
+        self->rects[n] = newcomer;
+        if (n < self->max_count) {
+            self->count = n + 1;
+        } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
+            // A forced merge of small rectangles: the view pays from here on.
+            SetUp(self, view, n);
+            a.kept = true;
+            ForcedMerge(a, newcomer);
+        } else {
+            ForcedPlain(self, n);
+        }
     }
     view.count = a.kept ? self->count : -1;
 }
@@ -657,6 +733,7 @@ ZK_DirtyRect *ZK_DirtyRect_Create(int max_count)
     record->view.count = -1;
     record->view.costed = 0;
     record->view.stale = 0;
+    record->view.absorbed = 0;
     return self;
 }
 

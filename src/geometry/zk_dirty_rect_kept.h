@@ -53,9 +53,10 @@ constexpr int64_t kNoCost = INT64_MAX; // the cost of no partner
  * both move in the same vector lanes.
  */
 struct View {
-    int32_t count;  /* slots described; -1: none */
-    int32_t costed; /* slots below it offered as partners */
-    uint64_t stale; /* rows whose partner is to be found afresh */
+    int32_t count;    /* slots described; -1: none */
+    int32_t costed;   /* slots below it offered as partners */
+    uint64_t stale;   /* rows whose partner is to be found afresh */
+    int32_t absorbed; /* merge passes since the last forced merge */
     int32_t left[kSlots];
     int32_t top[kSlots];
     int32_t right[kSlots];
