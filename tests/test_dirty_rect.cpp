@@ -712,16 +712,16 @@ TEST(DirtyRect, KeptStateCheckFindsADamagedView)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        // A full list of 12 after a forced merge: every row worked out.
-        List list = MakeList(12);
+        // A full list of 20 after a forced merge: every row worked out.
+        List list = MakeList(20);
         ASSERT_NE(list, nullptr);
-        for (int k = 0; k < 13; ++k) {
+        for (int k = 0; k < 21; ++k) {
             const ZK_Rect r = {30 * k, 7 * k, 10 + k, 10};
             ZK_DirtyRect_AddRect(list.get(), &r);
         }
         View &view = zk_dirty_rect::ViewOf(list.get());
-        ASSERT_EQ(view.count, 12);
-        ASSERT_EQ(view.costed, 12);
+        ASSERT_EQ(view.count, 20);
+        ASSERT_EQ(view.costed, 20);
         ASSERT_EQ(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
         int row = 0;
         while ((view.stale & zk_dirty_rect::Bit(row)) != 0) {

@@ -30,11 +30,11 @@ namespace zk_dirty_rect {
 // ---- Thresholds -------------------------------------------------------------
 
 // A list made with a maximum below this never keeps a view: it scans and
-// costs its pairs plainly.  Measured on bench_dirty_rect's suite: at
-// maximum 4 the plain forms took 0.97 to 1.0 of the plain list's time, the
-// view 1.0 to 1.55; at 8 the view won on forced merges (0.5) but lost on
-// adds that land inside a held box.
-constexpr int32_t kShortBelow = 8;
+// costs its pairs plainly.  Measured on bench_dirty_rect's suite (time over
+// the plain list's): at maximum 8 the view gave 1.22 to 1.60 on every
+// trace, the plain forms 0.85 to 1.07 on all but the never-cleared one; at
+// 16 the view gives 0.54 to 0.73 on the traces that fill the list.
+constexpr int32_t kShortBelow = 16;
 
 // A longer list sets its view up at a forced merge, not before: a list that
 // never fills pays nothing for it (bench_dirty_rect's suite: setting it up
@@ -619,8 +619,8 @@ void AddKept(Adder &a, const ZK_Rect &rect)
 
 // Adds rects[0] to rects[count - 1], each read at its turn (they may be the
 // list's own slots).  A short list never has a view; a longer one adds on
-// its slots alone until a forced merge of 8 or more small rectangles sets
-// the view up.
+// its slots alone until a forced merge of small rectangles sets the view
+// up.
 void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     if (self->max_count < kShortBelow) {

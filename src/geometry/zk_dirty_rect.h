@@ -26,8 +26,9 @@
  * Threads: a list may be used from any thread, by one thread at a time;
  * nothing here is locked.
  *
- * A full list of 8 or more rectangles keeps, beside its slots, what it
- * needs to cost only the newcomer's pairs; a write into a slot (through
+ * A list made with a maximum of 16 or more keeps, from its first forced
+ * merge on, what it needs to cost only the newcomer's pairs; a write into a
+ * slot (through
  * ZK_DirtyRect_GetRect or the rects field) is seen by the next addition and
  * changes no result.  Its searches use SSE2 or AVX2 where the processor has
  * them, chosen on the first addition; ZELKIT_DISABLE_SIMD=1 in the
