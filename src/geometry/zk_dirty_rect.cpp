@@ -86,22 +86,16 @@ struct Pair {
 // worked out once.
 Pair CheapestSmall(const ZK_Rect *rects, int32_t last)
 {
-    View edges;
+    Edges edges[kSlots];
     for (int32_t k = 0; k <= last; ++k) {
-        const Edges e = EdgesOf(rects[k]);
-        edges.left[k] = e.left;
-        edges.top[k] = e.top;
-        edges.right[k] = e.right;
-        edges.bottom[k] = e.bottom;
-        edges.area[k] = e.area;
+        edges[k] = EdgesOf(rects[k]);
     }
     Pair best{0, 1};
-    int64_t best_cost = CostAt(edges, 0, EdgesAt(edges, 1));
+    int64_t best_cost = CostOf(edges[0], edges[1]);
     for (int32_t i = 0; i < last; ++i) {
-        const Edges e = EdgesAt(edges, i);
         // (0, 1) is already the best so far; it cannot beat itself.
         for (int32_t j = i == 0 ? 2 : i + 1; j <= last; ++j) {
-            const int64_t c = CostAt(edges, j, e);
+            const int64_t c = CostOf(edges[i], edges[j]);
             if (c < best_cost) {
                 best_cost = c;
                 best = Pair{i, j};

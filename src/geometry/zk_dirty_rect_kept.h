@@ -128,14 +128,20 @@ inline Edges EdgesAt(const View &view, int32_t k)
     return Edges{view.left[k], view.top[k], view.right[k], view.bottom[k], view.area[k]};
 }
 
-/* The merge cost: what merging kept slot k with e adds, the bounding box's
- * area less the two areas; exact, as box sides fit 32 bits and the rest 64.
- * Every kernel computes this form, lane by lane in the vector ones. */
+/* The merge cost: what merging a with b adds, the bounding box's area less
+ * the two areas; exact, as box sides fit 32 bits and the rest 64.  Every
+ * kernel computes this form, lane by lane in the vector ones. */
+inline int64_t CostOf(const Edges &a, const Edges &b)
+{
+    const int32_t w = std::max(a.right, b.right) - std::min(a.left, b.left);
+    const int32_t h = std::max(a.bottom, b.bottom) - std::min(a.top, b.top);
+    return static_cast<int64_t>(w) * h - a.area - b.area;
+}
+
+/* The same for kept slot k and e. */
 inline int64_t CostAt(const View &view, int32_t k, const Edges &e)
 {
-    const int32_t w = std::max(view.right[k], e.right) - std::min(view.left[k], e.left);
-    const int32_t h = std::max(view.bottom[k], e.bottom) - std::min(view.top[k], e.top);
-    return static_cast<int64_t>(w) * h - view.area[k] - e.area;
+    return CostOf(EdgesAt(view, k), e);
 }
 
 /* The overlap test: kept slot k and box (whose width and height are above
