@@ -25,6 +25,14 @@ static_assert(ZK_DIRTYRECT_MAX < 64, "slot sets fit 64-bit masks");
 static_assert(std::is_standard_layout<zk_dirty_rect::Record>::value && offsetof(zk_dirty_rect::Record, list) == 0,
               "the list's pointer is its block's");
 
+// Folds a short path into its one caller, so that an add to a short list
+// costs one call, as the plain loop it stands beside.
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS)
+#define ZK_FOLD inline __attribute__((always_inline))
+#else
+#define ZK_FOLD inline
+#endif
+
 namespace zk_dirty_rect {
 
 // ---- Thresholds -------------------------------------------------------------
@@ -458,7 +466,7 @@ void SetUp(ZK_DirtyRect *self, View &view, int32_t n)
 // slot.  This is the recursive merge unrolled: each round removes one slot,
 // and only the outermost box is ever stored.  Returns whether rect was
 // absorbed.
-bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
+ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 {
     ZK_Rect box = rect;
     int32_t count = self->count;
@@ -483,20 +491,17 @@ bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     return true;
 }
 
-// The forced merge of a full list of n with the newcomer in slot n, every
-// pair costed; two candidates are the only pair.
+// The forced merge of a full list of n (2 or more) with the newcomer in
+// slot n, every pair costed.
 void ForcedPlain(ZK_DirtyRect *self, int32_t n)
 {
     ZK_Rect *rects = self->rects;
-    Pair best{0, 1};
-    if (n > 1) {
-        best = AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
-    }
+    const Pair best = AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
     rects[best.i] = BoundingBox(rects[best.i], rects[best.j]);
     RemoveSlot(self, best.j, n);
 }
 
-void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
+ZK_FOLD void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 {
     if (MergePlain(self, rect)) {
         return;
@@ -505,9 +510,12 @@ void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     self->rects[n] = rect;
     if (n < self->max_count) {
         self->count = n + 1;
-        return;
+    } else if (n == 1) {
+        // Two candidates are the only pair.
+        self->rects[0] = BoundingBox(self->rects[0], rect);
+    } else {
+        ForcedPlain(self, n);
     }
-    ForcedPlain(self, n);
 }
 
 // ---- The three ways of adding ---------------------------------------------
@@ -611,19 +619,12 @@ void AddKept(Adder &a, const ZK_Rect &rect)
     ForcedMerge(a, rect);
 }
 
-// Adds rects[0] to rects[count - 1], each read at its turn (they may be the
-// list's own slots).  A short list never has a view; a longer one adds on
-// its slots alone until a forced merge of small rectangles sets the view
-// up.
-void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
+// Adds rects[0] to rects[count - 1] to a list made with a maximum of
+// kShortBelow or more, each read at its turn (they may be the list's own
+// slots).  It adds on its slots alone until a forced merge of small
+// rectangles sets the view up.
+void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
-    if (self->max_count < kShortBelow) {
-        for (int k = 0; k < count; ++k) {
-            const ZK_Rect newcomer = rects[k];
-            AddPlain(self, newcomer);
-        }
-        return;
-    }
     View &view = ViewOf(self);
     const Kernels &kernels = ActiveKernels();
     Adder a{self, view, kernels, Attached(self, view, kernels)};
@@ -650,6 +651,20 @@ void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
         }
     }
     view.count = a.kept ? self->count : -1;
+}
+
+// Adds rects[0] to rects[count - 1], each read at its turn.  A short list
+// never has a view.
+ZK_FOLD void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
+{
+    if (self->max_count >= kShortBelow) {
+        AddLong(self, rects, count);
+        return;
+    }
+    for (int k = 0; k < count; ++k) {
+        const ZK_Rect newcomer = rects[k];
+        AddPlain(self, newcomer);
+    }
 }
 
 } // namespace
