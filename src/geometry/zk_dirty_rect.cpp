@@ -669,56 +669,6 @@ ZK_FOLD void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 
 } // namespace
 
-// ---- The check of the kept state --------------------------------------------
-
-const char *KeptStateFault(const ZK_DirtyRect *self)
-{
-    const View &view = ViewOf(self);
-    const int32_t n = view.count;
-    if (n < 0) {
-        return nullptr;
-    }
-    if (n > self->max_count || view.costed < 0 || view.costed > n) {
-        return "the view's counts are out of range";
-    }
-    if ((view.stale >> n) != 0) {
-        return "a row above the described slots is stale";
-    }
-    View fresh;
-    for (int32_t k = 0; k < n; ++k) {
-        if (!Small(view.shadow[k])) {
-            return "the view describes a rectangle that is not small";
-        }
-        Place(fresh, k, view.shadow[k]);
-        if (fresh.left[k] != view.left[k] || fresh.top[k] != view.top[k] || fresh.right[k] != view.right[k] ||
-            fresh.bottom[k] != view.bottom[k] || fresh.area[k] != view.area[k]) {
-            return "a slot's edges or area differ from its rectangle";
-        }
-    }
-    // Each row that is neither stale nor above costed holds the first
-    // cheapest of the slots above it and below costed.
-    for (int32_t k = 0; k < view.costed; ++k) {
-        if ((view.stale & Bit(k)) != 0) {
-            continue;
-        }
-        int64_t partner = kNone;
-        int64_t cost = kNoCost;
-        if (k + 1 < view.costed) {
-            partner = CheapestScalar(fresh, k + 1, view.costed, EdgesAt(fresh, k));
-            cost = CostAt(fresh, static_cast<int32_t>(partner), EdgesAt(fresh, k));
-        }
-        if (view.partner[k] != partner || view.cost[k] != cost) {
-            return "a row's partner or cost differs from its cheapest pair";
-        }
-    }
-    for (int32_t k = view.costed; k < n; ++k) {
-        if ((view.stale & Bit(k)) == 0) {
-            return "a row not yet offered every partner is not stale";
-        }
-    }
-    return nullptr;
-}
-
 } // namespace zk_dirty_rect
 
 using zk_dirty_rect::Record;
