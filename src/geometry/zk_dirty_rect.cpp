@@ -288,10 +288,10 @@ const Kernels *Choose()
         return &kScalarKernels;
     }
     const Kernels *best = Avx2Kernels();
-    if (best == nullptr) {
-        best = Sse2Kernels();
+    if (best == nullptr) {    // GCOVR_EXCL_BR_LINE: taken only on processors without AVX2
+        best = Sse2Kernels(); // GCOVR_EXCL_LINE: only on processors without AVX2
     }
-    return best != nullptr ? best : &kScalarKernels;
+    return best != nullptr ? best : &kScalarKernels; // GCOVR_EXCL_BR_LINE: null only in builds without SSE2
 }
 
 // Chosen on first use, not while statics are set up: the processor's
@@ -600,15 +600,10 @@ void ForcedMerge(Adder &a, const ZK_Rect &rect)
     view.costed = n;
 }
 
-// Adds rect to a list with a view: through the view while every rectangle
-// involved is small, else on the slots alone, the view dropped.
+// Adds the small rect through the view; a box that leaves the small range
+// drops it.
 void AddKept(Adder &a, const ZK_Rect &rect)
 {
-    a.kept = Small(rect);
-    if (!a.kept) {
-        AddPlain(a.self, rect);
-        return;
-    }
     if (MergePass(a, rect)) {
         return;
     }
@@ -630,6 +625,7 @@ void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
     Adder a{self, view, kernels, Attached(self, view, kernels)};
     for (int k = 0; k < count; ++k) {
         const ZK_Rect newcomer = rects[k];
+        a.kept = a.kept && Small(newcomer);
         if (a.kept) {
             AddKept(a, newcomer);
             continue;
@@ -746,8 +742,9 @@ int ZK_DirtyRect_AddRectClipped(ZK_DirtyRect *self, const ZK_Rect *rect, const Z
     ZK_CHECK(self != NULL, -1);
     ZK_CHECK(rect != NULL, -1);
     ZK_CHECK(bounds != NULL, -1);
+    // The overlap is {0, 0, 0, 0} or has a width and a height above 0.
     const ZK_Rect clipped = zk_rect_ops::Overlap(*rect, *bounds);
-    if (clipped.w <= 0 || clipped.h <= 0) {
+    if (clipped.w == 0) {
         return 0;
     }
     zk_dirty_rect::AddAll(self, &clipped, 1);

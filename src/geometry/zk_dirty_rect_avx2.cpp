@@ -65,8 +65,10 @@ ZK_AVX2 inline __attribute__((always_inline)) __m256i Cost4(const View &view, in
 {
     const auto load = [k](const int32_t *a) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k)); };
     const __m128i w = _mm_sub_epi32(_mm_max_epi32(load(view.right), e.right), _mm_min_epi32(load(view.left), e.left));
+    // GCOVR_EXCL_BR_START: edges the compiler adds around the intrinsics
     const __m128i h = _mm_sub_epi32(_mm_max_epi32(load(view.bottom), e.bottom), _mm_min_epi32(load(view.top), e.top));
     const __m256i box = _mm256_mul_epi32(_mm256_cvtepi32_epi64(w), _mm256_cvtepi32_epi64(h));
+    // GCOVR_EXCL_BR_STOP
     return _mm256_sub_epi64(_mm256_sub_epi64(box, Load4(view.area + k)), e.area);
 }
 
@@ -274,7 +276,7 @@ const Kernels kAvx2Kernels = {"avx2", Offer, Cheapest, PartnerGone, Merged, Last
 const Kernels *Avx2Kernels()
 {
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0 ? &kAvx2Kernels : nullptr;
+    return __builtin_cpu_supports("avx2") != 0 ? &kAvx2Kernels : nullptr; // GCOVR_EXCL_BR_LINE: the hardware decides
 }
 
 } // namespace zk_dirty_rect

@@ -30,7 +30,8 @@ int32_t LastOverlapSse2(const View &view, int32_t count, const Edges &box)
             _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(r, left), _mm_cmpgt_epi32(right, l)), _mm_cmpgt_epi32(r, l));
         const __m128i down =
             _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(b, top), _mm_cmpgt_epi32(bottom, t)), _mm_cmpgt_epi32(b, t));
-        const int hits = _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(across, down)));
+        const int hits =
+            _mm_movemask_ps(_mm_castsi128_ps(_mm_and_si128(across, down))); // GCOVR_EXCL_BR_LINE: intrinsics' edges
         if (hits != 0) {
             return k - 3 + (hits >= 8 ? 3 : hits >= 4 ? 2 : hits >= 2 ? 1 : 0);
         }
