@@ -54,19 +54,19 @@
  *
  * Memory.  One block, taken at creation; nothing is allocated afterwards,
  * so no routine but ZK_DirtyGrid_Create can run out of memory.  It holds
- *     the record                          about 80 bytes,
+ *     the record                          64 or 80 bytes (32- or 64-bit),
  *     one bit per cell                    rows x ceil(columns / 64) x 8 bytes,
  *     the rectangles, at their most       rows x ceil(columns / 2) x 16 bytes,
  *     two rows of run indices             2 x ceil(columns / 2) x 4 bytes.
  * The rectangles' room is what the worst case needs, every other cell of
  * every row dirty (a checkerboard has no exact cover in fewer), so that
  * GetRects can never fail.  Some figures:
- *     800 x 600, 16 px cells (50 x 38)          15.6 KB
- *     1920 x 1080, 16 px cells (120 x 68)       66.8 KB
- *     1920 x 1080, 8 px cells (240 x 135)      259 KB
- *     3840 x 2160, 16 px cells (240 x 135)     259 KB
- *     32768 x 32768, 8 px cells (4096 x 4096)  130 MB
- *     32768 x 32768, 16 px cells (2048 x 2048)  32.6 MB
+ *     800 x 600, 16 px cells (50 x 38)           15.4 KiB
+ *     1920 x 1080, 16 px cells (120 x 68)        65.4 KiB
+ *     1920 x 1080, 8 px cells (240 x 135)       258 KiB
+ *     3840 x 2160, 16 px cells (240 x 135)      258 KiB
+ *     32768 x 32768, 16 px cells (2048 x 2048)  32.5 MiB
+ *     32768 x 32768, 8 px cells (4096 x 4096)  130 MiB
  * ZK_DirtyGrid_GetMemorySize gives the figure for a size before creating
  * it.  Only the part a frame uses is touched: a new grid's rectangle room is
  * left unwritten, so an operating system that hands out memory on first
