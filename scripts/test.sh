@@ -111,13 +111,16 @@ portable_leg() {
 # build/fuzz/artifacts/); a crash or a failed check fails the leg.
 fuzz_leg() {
     local fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
-    local fuzzers=(dirty_rect array pool set_error harness string)
+    local fuzzers=(dirty_rect dirty_grid array pool set_error harness string)
     # The dirty list's work per input grows with its length (a forced merge
     # searches every pair of the list), and libFuzzer lets lengths grow to a
     # few kilobytes over a run; 512 bytes is some fifty additions, past a
     # full list of 32, reaches all the coverage longer inputs do, and keeps
     # the executions per second up.
-    local -A fuzz_options=([dirty_rect]=-max_len=512)
+    # The grid's reference reads every cell at each of an input's first 16
+    # reads of the rectangles; 256 bytes is some twenty operations on an
+    # area of up to 200 x 50 cells.
+    local -A fuzz_options=([dirty_rect]=-max_len=512 [dirty_grid]=-max_len=256)
     build_and_test fuzz
     mkdir -p build/fuzz/artifacts
     local pids=() name i failed=0 runs

@@ -46,9 +46,14 @@ namespace {
 
 constexpr uint64_t kAll = ~uint64_t{0};
 
+// The bits set in v.  GCC's builtin is one instruction where the target
+// has one (POPCNT on x86, CNT on ARM); on x86-64 without POPCNT it is a
+// call into libgcc's table walk, which cost a sixth of a frame's marking,
+// so the plain form is used there instead.
 inline int PopCount(uint64_t v)
 {
-#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS)
+#if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS) && \
+    (defined(__POPCNT__) || !(defined(__x86_64__) || defined(__i386__)))
     return __builtin_popcountll(v);
 #else
     v = v - ((v >> 1) & 0x5555555555555555ULL);
@@ -163,6 +168,14 @@ inline void Changed(ZK_DirtyGrid *self, int32_t added, int32_t r0, int32_t r1)
     self->hi = std::max(self->hi, r1 + 1);
 }
 
+// Sets the bits of mask in *word; returns how many of them were clear.
+inline int32_t SetBits(uint64_t *word, uint64_t mask)
+{
+    const uint64_t fresh = mask & ~*word;
+    *word |= fresh;
+    return PopCount(fresh);
+}
+
 void Mark(ZK_DirtyGrid *self, const ZK_Rect &r)
 {
     Cells cells;
@@ -171,13 +184,23 @@ void Mark(ZK_DirtyGrid *self, const ZK_Rect &r)
     }
     const int32_t first = cells.c0 >> 6;
     const int32_t last = cells.c1 >> 6;
+    const uint64_t head = kAll << (cells.c0 & 63);
+    const uint64_t tail = kAll >> (63 - (cells.c1 & 63));
     int32_t added = 0;
     uint64_t *row = self->bits + static_cast<ptrdiff_t>(cells.r0) * self->words;
-    for (int32_t y = cells.r0; y <= cells.r1; ++y, row += self->words) {
-        for (int32_t k = first; k <= last; ++k) {
-            const uint64_t mask = MaskOf(cells, k);
-            added += PopCount(mask & ~row[k]);
-            row[k] |= mask;
+    // Most rectangles a frame adds lie within one word of a row: a sprite
+    // spans a few cells.
+    if (first == last) {
+        for (int32_t y = cells.r0; y <= cells.r1; ++y, row += self->words) {
+            added += SetBits(row + first, head & tail);
+        }
+    } else {
+        for (int32_t y = cells.r0; y <= cells.r1; ++y, row += self->words) {
+            added += SetBits(row + first, head);
+            for (int32_t k = first + 1; k < last; ++k) {
+                added += SetBits(row + k, kAll);
+            }
+            added += SetBits(row + last, tail);
         }
     }
     if (added != 0) {
