@@ -27,8 +27,11 @@
 //   grid:C               a ZK_DirtyGrid of C px cells, with the sprite-once
 //                        painter below;
 //   grid:C rule          the same with the full-redraw rule: when more than
-//                        kFullRedrawShare of the cells are dirty, the frame
-//                        is painted and presented whole.
+//                        FullRedrawShare(C) of the cells are dirty, the
+//                        frame is painted and presented whole (the count is
+//                        read after every kRuleBatch boxes added, and adding
+//                        stops once the share is passed), and so are the
+//                        next kRuleHold - 1 frames, without marking.
 // "surface" draws on the window's own surface and presents with
 // SDL_UpdateWindowSurface or the list's or grid's UpdateWindowSurface;
 // "texture" draws a frame in memory, uploads it (all of it, or the dirty
@@ -66,9 +69,10 @@
 // the snaps or the grid's rectangles and cell count), paint_us, present_us,
 // frame_us (their sum; the tables use it), pixels (painted), rects
 // (repainted and presented), cells (the share of the grid's cells that was
-// dirty) and full (the share of frames the rule painted whole).  Moving the
-// scene is outside all of them.  Wall time, since an X server's work is not
-// the client's CPU time.
+// dirty; with the rule, when the frame was decided) and full (the share of
+// frames the rule painted whole).  Moving the
+// scene is outside all of them.  They are the thread's CPU time under the
+// offscreen driver and wall time under a display (see Now below).
 #include "bench_support.h"
 
 #include "zk_core.h"
@@ -82,6 +86,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -92,23 +97,46 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The frame's clock, in microseconds.  Under the offscreen driver all the
+// work is this thread's, so it is the thread's CPU time: on a shared
+// machine wall time would also count the slices other processes take.
+// Under a real display it is wall time, since an X server's work is not
+// the client's CPU time.
+bool g_thread_clock = false;
 
-double Micro(Clock::time_point from, Clock::time_point to)
+double Now()
 {
-    return std::chrono::duration<double, std::micro>(to - from).count();
+    if (g_thread_clock) {
+        timespec t;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+    }
+    return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr int kTile = 32;
 constexpr int kWarmUpFrames = 3;
 constexpr int kListMax = 32;
 constexpr int kSnapCell = 16;
-// The full-redraw rule: a frame whose dirty cells pass this share of the
-// grid is painted and presented whole.  From this benchmark's grid rows
-// without the rule (the report's break-even table): below about 45 % a
-// grid frame is the cheaper; from about 55 % the full frame is, and the
-// grid at 16 px stays within a few per cent of a full frame in between.
-constexpr double kFullRedrawShare = 0.5;
+// The full-redraw rule: a frame whose dirty cells pass a share of the grid
+// is painted and presented whole.  The shares come from this benchmark's
+// grid rows without the rule (the report's table of where the grid stops
+// paying, every scene and window): grid frames paid up to about a quarter
+// of the cells dirty at 8 px, a third at 16 px and a half at 32 px, and
+// lost from two fifths, a half and three quarters.  Smaller cells give more
+// rectangles for the same share, and the cost of a rectangle is what tips
+// the balance.
+double FullRedrawShare(int cell)
+{
+    return cell <= 8 ? 0.25 : cell <= 16 ? 0.40 : 0.50;
+}
+// How many boxes the rule adds between two looks at the cell count.
+constexpr int kRuleBatch = 64;
+// Once a frame passes the share, this many frames in all are drawn whole,
+// the following ones without marking the grid: a busy scene stays busy
+// for a while, and marking it every frame only to draw it whole would make
+// the rule's frames dearer than full ones.  Then the grid is tried again.
+constexpr int kRuleHold = 8;
 // The sprites' sizes: each sprite takes one, round robin.
 constexpr int kSpriteSizes[] = {16, 20, 24, 32};
 constexpr int kImageCount = static_cast<int>(std::size(kSpriteSizes));
@@ -262,7 +290,7 @@ public:
 
         // The description, timed as one stretch: a clock read per box would
         // cost as much as the add it measures.
-        const Clock::time_point list_start = Clock::now();
+        const double list_start = Now();
         bool whole = config_.mode == Mode::kFull;
         int count = 0;
         const ZK_Rect *rects = nullptr;
@@ -281,19 +309,34 @@ public:
             rects = ZK_DirtyRect_GetRect(dirty_, 0);
         } else if (grid_ != nullptr) {
             ZK_DirtyGrid_Clear(grid_);
-            ZK_DirtyGrid_AddRects(grid_, damage_.data(), static_cast<int>(damage_.size()));
-            const int cells = ZK_DirtyGrid_GetCellCount(grid_);
-            cells_ += static_cast<double>(cells) / total_cells();
-            if (config_.rule && cells > kFullRedrawShare * total_cells()) {
+            if (held_frames_ > 0) {
+                --held_frames_;
                 whole = true;
+            }
+            // With the rule, the damage goes in a batch at a time and the
+            // count is read after each, so a frame that passes the share
+            // stops adding there: a frame drawn whole should cost little
+            // more than a full one.
+            const int total = static_cast<int>(damage_.size());
+            const int batch = config_.rule ? kRuleBatch : total;
+            const double limit = FullRedrawShare(config_.cell) * total_cells();
+            for (int done = 0; done < total && !whole; done += batch) {
+                ZK_DirtyGrid_AddRects(grid_, damage_.data() + done, std::min(batch, total - done));
+                whole = config_.rule && ZK_DirtyGrid_GetCellCount(grid_) > limit;
+            }
+            cells_ += ZK_DirtyGrid_GetCellCount(grid_) / total_cells();
+            if (whole) {
                 full_frames_ += 1;
+                if (held_frames_ == 0 && ZK_DirtyGrid_GetCellCount(grid_) > limit) {
+                    held_frames_ = kRuleHold - 1;
+                }
             } else {
                 count = ZK_DirtyGrid_GetSize(grid_);
                 rects = ZK_DirtyGrid_GetRects(grid_);
             }
         }
-        const Clock::time_point paint_start = Clock::now();
-        list_us_ += Micro(list_start, paint_start);
+        const double paint_start = Now();
+        list_us_ += paint_start - list_start;
 
         if (whole) {
             PaintAll(screen_);
@@ -304,11 +347,11 @@ public:
         } else {
             PaintList(rects, count);
         }
-        const Clock::time_point present_start = Clock::now();
-        paint_us_ += Micro(paint_start, present_start);
+        const double present_start = Now();
+        paint_us_ += present_start - paint_start;
 
         const bool ok = whole ? PresentAll() : PresentDirty();
-        present_us_ += Micro(present_start, Clock::now());
+        present_us_ += Now() - present_start;
         return ok;
     }
 
@@ -596,9 +639,9 @@ private:
         for (int run = 0; run < 4; ++run) {
             blit_large_ = run % 2 == 1;
             for (int round = 0; round < 8; ++round) {
-                const Clock::time_point start = Clock::now();
+                const double start = Now();
                 PaintAll(screen_);
-                best[run % 2] = std::min(best[run % 2], Micro(start, Clock::now()));
+                best[run % 2] = std::min(best[run % 2], Now() - start);
             }
         }
         blit_large_ = best[1] < best[0];
@@ -747,6 +790,7 @@ private:
     ZK_DirtyRect *dirty_ = nullptr;
     ZK_DirtyGrid *grid_ = nullptr;
     bool blit_large_ = false; // large areas copied with SDL's blit
+    int held_frames_ = 0;     // frames the rule still draws whole unmarked
     int rows_ = 0;
     std::vector<int> row_start_, fill_, row_rects_;
 };
@@ -860,6 +904,7 @@ int main(int argc, char **argv)
                      SDL_GetError());
         return 1;
     }
+    g_thread_clock = std::strcmp(SDL_GetCurrentVideoDriver(), "offscreen") == 0;
     Register(SDL_GetCurrentVideoDriver());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,9 +19,9 @@
  * ZK_DirtyGrid_Test says: skipped when none of its cells is dirty, whole
  * when all are, and otherwise clipped to each dirty rectangle it overlaps,
  * which it finds among the rectangles of its own rows of cells.  When more
- * than half of the cells are dirty (the share at which the frame benchmark
- * measured a full frame to be the cheaper), the frame is drawn and
- * presented whole instead.
+ * than a share of the cells are dirty (two fifths at 16 px: where the frame
+ * benchmark measured a full frame to become the cheaper), the frame is
+ * drawn and presented whole instead.
  *
  * usage: zelkit-sprites [--renderer] [--grid] [--cell N] [--frames N] [--max N] [--still N] [--check]
  *                       [--save FILE.bmp] [--save-frame K]
@@ -96,10 +96,15 @@
 enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8, DEFAULT_CELL = 16 };
 
 /* The full-redraw rule of --grid: a frame whose dirty cells pass this share
- * of the grid, in per cent, is drawn and presented whole.  The frame
- * benchmark (bench/bench_frame.cpp) measured grid frames to stop paying
- * between about a third and a half of the cells dirty. */
-enum { FULL_REDRAW_PERCENT = 50 };
+ * of the grid, in per cent, is drawn and presented whole.  The shares are
+ * the frame benchmark's (bench/bench_frame.cpp): grid frames there stopped
+ * paying from about a quarter of the cells dirty at 8 px, two fifths at
+ * 16 px and a half at 32 px, since smaller cells give more rectangles for
+ * the same share. */
+static int full_redraw_percent(int cell_size)
+{
+    return cell_size <= 8 ? 25 : cell_size <= 16 ? 40 : 50;
+}
 
 typedef struct Sprite {
     int x, y, size;
@@ -690,7 +695,7 @@ int main(int argc, char *argv[])
         int whole = 0;
         if (grid != NULL) {
             const double cells = (double)ZK_DirtyGrid_GetColumns(grid) * ZK_DirtyGrid_GetRows(grid);
-            whole = 100.0 * ZK_DirtyGrid_GetCellCount(grid) > FULL_REDRAW_PERCENT * cells;
+            whole = 100.0 * ZK_DirtyGrid_GetCellCount(grid) > full_redraw_percent(options.cell_size) * cells;
         }
         if (whole) {
             paint_background(screen, NULL);
