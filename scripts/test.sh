@@ -111,6 +111,7 @@ memcheck_build() {
 example_commands() {
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
     SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software bash scripts/example.sh --renderer --frames 240 --check
+    SDL_VIDEODRIVER=offscreen bash scripts/example.sh --grid --frames 240 --check
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
     python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 }
