@@ -142,8 +142,22 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
 // with an 'n' in it, formatted with every argument pointing at one block:
 // the C runtime never writes into it.  Under the earlier guard, which took
 // these characters in any order, glibc wrote through 27 of these formats.
+// The sanitizers' vsnprintf reads the format itself first, and stops the
+// process at the first conversion it cannot parse.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZK_TEST_PRINTF_INTERCEPTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZK_TEST_PRINTF_INTERCEPTED 1
+#endif
+#endif
+
 TEST(SetError, NoRandomFormatWritesThroughAnArgument)
 {
+#ifdef ZK_TEST_PRINTF_INTERCEPTED
+    GTEST_SKIP() << "a sanitizer's vsnprintf stops the process at the first malformed conversion; "
+                    "the other builds run this test";
+#endif
     static const char kAlphabet[] = "%%%%nnnhlLqjzZtIw0123456789.-+ #'yk";
     long long block[32];
     void *const p = block + 8;
