@@ -17,6 +17,7 @@
 # included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
+. "$(dirname "$0")/common.sh"
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
 quick_packages=("${program_packages[@]}" libgtest-dev clang clang-format python3)
