@@ -140,8 +140,9 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
 
 // Formats made at random from the characters a conversion is made of, each
 // with an 'n' in it, formatted with every argument pointing at one block:
-// the C runtime never writes into it.  Under the earlier guard, which took
-// these characters in any order, glibc wrote through 27 of these formats.
+// the C runtime never writes into it.  A guard that took these characters
+// in any order, as if each could stand anywhere before the conversion,
+// lets glibc write through 27 of these formats.
 // The sanitizers' vsnprintf reads the format itself first, and stops the
 // process at the first conversion it cannot parse.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
