@@ -5,6 +5,7 @@
 #include "zk_sdl.h"
 
 #include "support/rect_print.h"
+#include "zelkit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -794,3 +795,30 @@ TEST_F(SdlTextureGlue, GridUpdateTextureRefusesBadArgumentsOrStoresSdlsMessage)
 }
 
 } // namespace
+
+// zk::DirtyRect's glue methods are the C routines of zk_sdl.h: the same
+// presentation, the same upload, the same refusal of an empty owner.
+TEST_F(SdlTextureGlue, TheCxxListPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyRect dirty(4);
+    ASSERT_TRUE(dirty.add({1, 2, 3, 4}));
+    EXPECT_TRUE(dirty.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {1, 2, 3, 4}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(dirty.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {1, 2, 3, 4}));
+
+    zk::DirtyRect empty(0);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}
