@@ -4,7 +4,9 @@
 # fails the run.  Checks left out are listed, each with its reason, in
 # .clang-tidy and src/test/.clang-tidy; cppcheck runs with none suppressed.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 if [[ ! -f build/default/compile_commands.json ]]; then
     cmake --preset default >/dev/null
@@ -17,7 +19,7 @@ printf 'clang-tidy: %d files\n' "${#sources[@]}"
 # only tell of the checks left out, in headers outside src/.
 tidy() { clang-tidy -p build/default --quiet "$1" 2> >(grep -v 'warnings generated\.$' >&2); }
 export -f tidy
-printf '%s\n' "${sources[@]}" | xargs -P "${ZELKIT_JOBS:-$(nproc)}" -I{} bash -c 'tidy "$1"' _ {}
+printf '%s\n' "${sources[@]}" | xargs -P "$zk_jobs" -I{} bash -c 'tidy "$1"' _ {}
 
 # The includes are the library's own; the C library's and SDL's headers are
 # not given, so cppcheck checks this code and not theirs.

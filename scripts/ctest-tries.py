@@ -3,10 +3,12 @@
 says which tests needed more than one and why.
 
 usage: python3 scripts/ctest-tries.py [--preset PRESET] --build-dir DIR
-           [--tries N] [--regex REGEX] [--summary FILE] [-- CTEST_ARG...]
+           [--tries N] [--regex REGEX] [--labels REGEX] [--summary FILE]
+           [-- CTEST_ARG...]
 
 The first try runs the preset's tests, or without a preset those of DIR
-(those matching REGEX, when given);
+(those whose name matches --regex and one of whose labels matches --labels,
+when given);
 each later try runs again only the tests that failed the one before.  After
 every try that had failures, each failed test is named with the reason ctest
 recorded (its exit status, the signal or exception that ended it, a timeout,
@@ -110,6 +112,7 @@ def main():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--tries", type=int, default=3)
     parser.add_argument("--regex")
+    parser.add_argument("--labels")
     parser.add_argument("--summary")
     parser.add_argument("ctest_args", nargs="*")
     args = parser.parse_args()
@@ -126,6 +129,8 @@ def main():
         command += ["--test-dir", args.build_dir, "-T", "Test", "--no-compress-output"]
         if selection:
             command += ["-R", selection]
+        if args.labels:
+            command += ["-L", args.labels]
         status = run_ctest(command + args.ctest_args)
         results = read_results(args.build_dir)
         failed = sorted(name for name, (passed, _, _) in results.items() if not passed)

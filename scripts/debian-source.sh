@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Fetches and unpacks the newest source of a Debian package in a suite,
-# without touching the machine's apt configuration.
+# Fetches and unpacks the source of a Debian package at the suite and
+# version scripts/sources.txt pins for it, without touching the machine's
+# apt configuration.
 #
-# usage: scripts/debian-source.sh PACKAGE SUITE DESTDIR
+# usage: scripts/debian-source.sh PACKAGE DESTDIR
 #
 # Prints one line on standard output: the unpacked tree,
 # DESTDIR/PACKAGE_VERSION (VERSION is the full Debian version, any epoch's
-# colon written as "%3a").  A tree already there is reused without a
-# download.  Progress and the version chosen go to standard error.
+# colon written as "%3a").  A tree already there is reused without asking
+# the archive anything.  Progress goes to standard error.  When the suite no
+# longer serves the pinned version, it stops with a message naming the
+# version it serves, the one to pin instead.
 #
 # apt runs on a private configuration kept in DESTDIR/apt/SUITE: a single
 # deb-src entry for SUITE's main component, its own package lists and
@@ -23,15 +26,23 @@
 # Needs apt-get and dpkg-source (dpkg-dev); safe to run as root or not, and
 # from several processes at once (each DESTDIR/apt/SUITE is locked).
 set -euo pipefail
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
 
-if [[ $# -ne 3 ]]; then
-    echo "usage: $0 PACKAGE SUITE DESTDIR" >&2
+if [[ $# -ne 2 ]]; then
+    echo "usage: $0 PACKAGE DESTDIR" >&2
     exit 2
 fi
 package=$1
-suite=$2
-mkdir -p "$3"
-destdir=$(cd "$3" && pwd)
+read -r suite version < <(zk_pin "$package") || exit 1
+mkdir -p "$2"
+destdir=$(cd "$2" && pwd)
+tree=$destdir/${package}_${version//:/%3a}
+if [[ -d "$tree" ]]; then
+    echo "$package $version ($suite): unpacked already" >&2
+    echo "$tree"
+    exit 0
+fi
 
 keyring=${ZELKIT_DEBIAN_KEYRING:-/usr/share/keyrings/debian-archive-keyring.gpg}
 [[ -r "$keyring" ]] || { echo "$0: no Debian archive keyring at $keyring" >&2; exit 1; }
@@ -115,31 +126,20 @@ update_lists() {
     apt-get -q "${apt_options[@]}" update >&2
 }
 
-# The .dsc apt would fetch names the version: PACKAGE_VERSION.dsc.
-chosen_dsc() {
-    apt-get -q "${apt_options[@]}" source --print-uris "$package" 2>/dev/null |
+# The .dsc apt would fetch for PACKAGE[=VERSION]: PACKAGE_VERSION.dsc, the
+# version without its epoch; nothing when the lists offer no such source.
+dsc_of() {
+    { apt-get -q "${apt_options[@]}" source --print-uris "$1" 2>/dev/null || true; } |
         awk '$2 ~ /\.dsc$/ { print $2; exit }'
-}
-
-# Sets dsc, version and tree from what the lists offer now.
-resolve() {
-    dsc=$(chosen_dsc)
-    if [[ -z "$dsc" ]]; then
-        echo "$0: $suite offers no source package $package" >&2
-        return 1
-    fi
-    version=${dsc#"${package}"_}
-    version=${version%.dsc}
-    tree=$destdir/${package}_${version//:/%3a}
 }
 
 # apt checks every file against the hashes of the signed Sources list;
 # dpkg-source then unpacks without asking for the uploader's key, which the
 # machine has no keyring for.  The tree appears whole or not at all.
 fetch() {
-    local download
+    local dsc=$1 download
     download=$(mktemp -d "$destdir/.download.XXXXXX")
-    if (cd "$download" && apt-get -q "${apt_options[@]}" source --download-only "$package" >&2) &&
+    if (cd "$download" && apt-get -q "${apt_options[@]}" source --download-only "$package=$version" >&2) &&
         dpkg-source --no-check -x "$download/$dsc" "$download/tree" >&2; then
         mv "$download/tree" "$tree"
     fi
@@ -147,14 +147,23 @@ fetch() {
     [[ -d "$tree" ]]
 }
 
-if [[ -z $(find "$aptdir/lists" -maxdepth 1 -name '*_Sources*' -mmin -1440 2>/dev/null) ]]; then
-    update_lists
-fi
-# Old lists may name a version the archive has dropped: refresh and retry.
-if ! resolve 2>/dev/null || { [[ ! -d "$tree" ]] && ! fetch; }; then
-    update_lists
-    resolve
-    [[ -d "$tree" ]] || fetch
+# Another process may have unpacked it while this one waited for the lock.
+if [[ ! -d "$tree" ]]; then
+    if [[ -z $(find "$aptdir/lists" -maxdepth 1 -name '*_Sources*' -mmin -1440 2>/dev/null) ]]; then
+        update_lists
+    fi
+    dsc=$(dsc_of "$package=$version")
+    # Old lists may lack a version uploaded since: refresh and look again.
+    if [[ -z "$dsc" ]]; then
+        update_lists
+        dsc=$(dsc_of "$package=$version")
+    fi
+    if [[ -z "$dsc" ]]; then
+        served=$(dsc_of "$package")
+        served=${served#"${package}"_}
+        zk_die "$suite no longer serves $package $version (scripts/sources.txt)${served:+; it serves ${served%.dsc}: pin that one}"
+    fi
+    fetch "$dsc"
 fi
 echo "$package $version ($suite)" >&2
 echo "$tree"

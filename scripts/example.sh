@@ -6,11 +6,12 @@
 # example alone.  Relative paths in the arguments are the caller's; the
 # program's exit status is this script's.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-bash "$root/scripts/deps.sh" program
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+bash "$zk_root/scripts/deps.sh" program
 (
-    cd "$root"
+    cd "$zk_root"
     cmake --preset program >/dev/null
-    cmake --build --preset program --target zelkit-sprites -j "${ZELKIT_JOBS:-$(nproc)}" >/dev/null
+    cmake --build --preset program --target zelkit-sprites -j "$zk_jobs" >/dev/null
 )
-exec "$root/build/program/examples/zelkit-sprites" "$@"
+exec "$zk_root/build/program/examples/zelkit-sprites" "$@"

@@ -8,7 +8,9 @@
 # not under build/.  Layout can differ between clang-format releases: the
 # one Debian ships (scripts/deps.sh) is the reference.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 mode=(-i)
 case "${1:-}" in

@@ -2,8 +2,10 @@
 # Builds zelkit-test and runs it: the report goes to standard output and the
 # program's exit status is this script's.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 bash scripts/deps.sh program
 cmake --preset program >/dev/null
-cmake --build --preset program --target zelkit-test -j "$(nproc)" >/dev/null
+cmake --build --preset program --target zelkit-test -j "$zk_jobs" >/dev/null
 exec ./build/program/zelkit-test

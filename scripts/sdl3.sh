@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# SDL3 for zelkit: built from Debian trixie's source package, and the test
-# command's steps run against it.
+# SDL3 for zelkit: built from Debian's source package, at the suite and
+# version scripts/sources.txt pins, and the test command's steps run
+# against it.
 #
 # usage: scripts/sdl3.sh prefix x86_64|i386
 #        scripts/sdl3.sh source
@@ -9,7 +10,7 @@
 # "prefix" prints the install prefix of a minimal SDL3 for the architecture
 # (shared library, CMake package in lib/cmake/SDL3, sdl3.pc in
 # lib/pkgconfig), building it first when the cache lacks it.  The source is
-# whichever 3.2.x trixie serves (scripts/debian-source.sh); the build keeps
+# the pinned libsdl3 (scripts/debian-source.sh); the build keeps
 # the offscreen and dummy video drivers and the software renderer (what the
 # texture glue and the example's renderer mode run on) and leaves out every
 # subsystem and driver that needs another library.  "source" prints the
@@ -20,13 +21,16 @@
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
-# "test" builds SDL3 for both architectures (side by side), then runs,
-# against it, the default-sdl3 preset with all its tests (the suites, the
-# program's report, the example's headless checks, the header checks, the
-# install-and-consume and subproject tests), and, in the sanitizers-sdl3 and
-# i386-sdl3 presets, what depends on the SDL: the glue's suite, the program
-# and its report, the example's checks, the headers as C11; then the program
-# of the 64-bit and the 32-bit build under valgrind memcheck.
+# "test" builds SDL3 for both architectures (side by side) and installs the
+# program-sdl3 preset into a copy of the 64-bit one, as docs/building.md
+# tells, then runs, against SDL3, the default-sdl3 preset with all its tests
+# (the suites, the program's report, the example's headless checks, the
+# header checks, the install-and-consume and subproject tests, and a game
+# built against that install), and, in the sanitizers-sdl3 and i386-sdl3
+# presets, what depends on the SDL, the tests labelled sdl: the glue's
+# suite, the program and its report, the example's checks, with the headers
+# as C11; then the program of the 64-bit and the 32-bit build under valgrind
+# memcheck.
 #
 # Why the other two presets build only that much: the library's one SDL call
 # is SDL_Quit, and the unit suites observe it through a link-time wrapper,
@@ -35,12 +39,11 @@
 # and the example linked against it, SDL3's headers in C11) is built and
 # run in all three.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
-jobs=${ZELKIT_JOBS:-$(nproc)}
-suite=trixie
-wanted_series=3.2.
+jobs=$zk_jobs
 
 # What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
 # is a console build; the joystick and HIDAPI subsystems stay, since SDL
@@ -59,17 +62,9 @@ sdl_options=(
     -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
 )
 
-# Prints the unpacked source tree of the SDL3 release the suite serves;
-# fails when it is not of the wanted series.
+# Prints the unpacked source tree of the pinned SDL3 (scripts/sources.txt).
 sdl3_source() {
-    local source version
-    source=$(bash scripts/debian-source.sh libsdl3 "$suite" "$cache/debian")
-    version=${source##*/libsdl3_}
-    if [[ "$version" != "$wanted_series"* ]]; then
-        echo "$0: $suite serves libsdl3 $version, not a $wanted_series release" >&2
-        return 1
-    fi
-    echo "$source"
+    bash scripts/debian-source.sh libsdl3 "$zk_cache/debian"
 }
 
 # Prints the prefix of the SDL3 build for $1, building it when missing.
@@ -85,8 +80,8 @@ sdl3_prefix() {
     source=$(sdl3_source)
     version=${source##*/libsdl3_}
     local key
-    key=$(printf '%s\n' "${sdl_options[@]}" "${arch_options[@]}" | sha256sum | cut -c 1-12)
-    local prefix=$cache/sdl3/$version-$arch-$key
+    key=$(zk_digest "${sdl_options[@]}" "${arch_options[@]}")
+    local prefix=$zk_cache/sdl3/$version-$arch-$key
     # One build of a kind at a time; a second caller waits and reuses it.
     exec 8>"$prefix.lock"
     flock 8
@@ -97,7 +92,7 @@ sdl3_prefix() {
     fi
     echo "SDL3 $version for $arch: building into $prefix" >&2
     local work
-    work=$(mktemp -d "$cache/sdl3/.build.XXXXXX")
+    work=$(mktemp -d "$zk_cache/sdl3/.build.XXXXXX")
     (
         [[ "$arch" == i386 ]] && export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
         cmake -S "$source" -B "$work/build" -G "Unix Makefiles" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
@@ -115,14 +110,8 @@ sdl3_prefix() {
     echo "$prefix"
 }
 
-# The targets and tests of sanitizers-sdl3 and i386-sdl3: those whose code
-# meets SDL (see the top of this file).
-sdl_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud zelkit_c_headers)
-sdl_tests='^(SdlGlue|SdlGlueConversion|SdlTextureGlue|Program|example)\.'
-
 run_tests() {
-    local werror=() x86_64 i386
-    [[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
+    local x86_64 i386 game_prefix=$PWD/build/program-sdl3-prefix
     local start=$EPOCHREALTIME work
     work=$(mktemp -d)
     # Both builds at once, each with half the jobs: SDL's configure step is
@@ -137,26 +126,42 @@ run_tests() {
     i386=$(<"$work/i386")
     rm -rf "$work"
     [[ $failed -eq 0 ]] || return 1
-    awk -v start="$start" -v end="$EPOCHREALTIME" 'BEGIN { printf "SDL3 for both architectures: %.1f s\n", end - start }'
+    echo "SDL3 for both architectures: $(zk_seconds "$start") s"
 
-    local preset prefix
+    # docs/building.md's recipe for an install against SDL3, into a copy of
+    # the SDL3 prefix: default-sdl3's prefix test builds and runs a game
+    # against it.
+    zk_section "the program-sdl3 preset installed beside SDL3 in $game_prefix"
+    rm -rf "$game_prefix"
+    mkdir -p "$game_prefix"
+    cp -a "$x86_64/." "$game_prefix/"
+    bash scripts/relocate.sh "$x86_64" "$game_prefix" "$game_prefix"
+    cmake --preset program-sdl3 -DSDL3_DIR="$x86_64/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
+    cmake --build --preset program-sdl3 -j "$jobs" >/dev/null
+    cmake --install build/program-sdl3 --prefix "$game_prefix" >/dev/null
+
+    local preset prefix game
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
         prefix=$x86_64
         [[ "$preset" == i386-* ]] && prefix=$i386
-        printf '\n== build and test against SDL3: %s\n' "$preset"
-        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${werror[@]}" >/dev/null
+        game=()
+        [[ "$preset" == default-sdl3 ]] && game=("-DZELKIT_TEST_PREFIX=$game_prefix")
+        zk_section "build and test against SDL3: $preset"
+        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" "${game[@]}" >/dev/null
         if [[ "$preset" == default-sdl3 ]]; then
             cmake --build --preset "$preset" -j "$jobs"
             # The install test's pkg-config consumer finds sdl3.pc through this.
             PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
                 ctest --preset "$preset" -j "$jobs"
         else
-            cmake --build --preset "$preset" -j "$jobs" --target "${sdl_targets[@]}"
-            ctest --preset "$preset" -j "$jobs" -R "$sdl_tests"
+            # What meets SDL (the top of this file): the tests labelled sdl
+            # and what they run (cmake/testing.cmake).
+            cmake --build --preset "$preset" -j "$jobs" --target zelkit_sdl_checks
+            ctest --preset "$preset" -j "$jobs" -L '^sdl$'
         fi
     done
 
-    printf '\n== zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit\n'
+    zk_section "zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit"
     bash scripts/memcheck.sh ./build/default-sdl3/zelkit-test
     bash scripts/memcheck.sh ./build/i386-sdl3/zelkit-test
 }
@@ -165,7 +170,7 @@ case "${1:-}" in
     prefix)
         [[ $# -eq 2 ]] || { echo "usage: $0 prefix x86_64|i386" >&2; exit 2; }
         bash scripts/deps.sh sdl3 >&2
-        mkdir -p "$cache/sdl3"
+        mkdir -p "$zk_cache/sdl3"
         sdl3_prefix "$2"
         ;;
     source)
@@ -173,7 +178,7 @@ case "${1:-}" in
         ;;
     test)
         bash scripts/deps.sh test
-        mkdir -p "$cache/sdl3"
+        mkdir -p "$zk_cache/sdl3"
         run_tests
         ;;
     *)

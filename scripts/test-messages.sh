@@ -2,25 +2,26 @@
 # The default build's suites in the two other forms of the library's
 # messages, UTF-8 and English: each configured from the default preset with
 # ZELKIT_MESSAGES into build/messages-<form>, built and tested.  The default
-# form, Shift_JIS, is the default build itself.  Extra cmake arguments (say
-# -DZELKIT_WERROR=ON) go to both configures.
+# form, Shift_JIS, is the default build itself.  Extra cmake arguments go to
+# both configures.
 # Stops at the first failure with a non-zero status.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
-jobs=${ZELKIT_JOBS:-$(nproc)}
 for form in utf-8 english; do
     build=build/messages-$form
-    printf '\n== build and test: default preset, messages in %s (%s)\n' "$form" "$build"
+    zk_section "build and test: default preset, messages in $form ($build)"
     # Unoptimised and without debug information: a message's bytes do not
     # depend on either, the default leg builds optimised code with warnings
     # that need the optimiser, and this build compiles in about 0.4 of the
     # default's time.
     cmake --preset default -B "$build" -DZELKIT_MESSAGES="$form" -DCMAKE_BUILD_TYPE=Debug \
-        -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= "$@" >/dev/null
-    cmake --build "$build" -j "$jobs"
+        -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG= "${zk_werror[@]}" "$@" >/dev/null
+    cmake --build "$build" -j "$zk_jobs"
     # The subproject and quick-start consumers configure zelkit afresh in the
     # default form, and the header and docs checks read no message: the
     # default leg runs them, so here they would only repeat it.
-    ctest --test-dir "$build" -j "$jobs" --output-on-failure -E '^(subproject|docs|headers)\.'
+    ctest --test-dir "$build" -j "$zk_jobs" --output-on-failure -LE '^(subproject|docs|headers)$'
 done

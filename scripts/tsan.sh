@@ -4,10 +4,9 @@
 # (halt_on_error in the test preset's TSAN_OPTIONS).  The SDL glue's suite
 # runs too: SDL's offscreen video starts no thread of its own there.
 set -euo pipefail
-cd "$(dirname "$0")/.."
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
-jobs=${ZELKIT_JOBS:-$(nproc)}
-cmake --preset tsan "${werror[@]}" >/dev/null
-cmake --build --preset tsan -j "$jobs"
-ctest --preset tsan -j "$jobs"
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
+cmake --preset tsan "${zk_werror[@]}" >/dev/null
+cmake --build --preset tsan -j "$zk_jobs"
+ctest --preset tsan -j "$zk_jobs"

@@ -27,14 +27,16 @@
 # from this tree: a later call rebuilds what changed since.  Everything else
 # goes to standard error.
 #
-# SDL2 is built from Debian's source package of the release the machine
-# runs (the Linux build's libsdl2-dev, as for Windows), with emcmake, and
+# SDL2 is built from the pinned Debian source package (scripts/sources.txt,
+# the one the Windows builds use), with emcmake, and
 # GoogleTest from the sources libgtest-dev ships; each is installed under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per version and
 # options, so a second run only builds zelkit.  Emscripten's own ports,
 # which download at build time, are not used.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 usage() {
     echo "usage: $0 | $0 serve [PORT] | $0 prefix" >&2
@@ -49,16 +51,8 @@ case "${1:-}" in
 esac
 
 bash scripts/deps.sh web >&2
-jobs=${ZELKIT_JOBS:-$(nproc)}
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
 toolchain=$PWD/cmake/toolchain-emscripten.cmake
 mkdir -p build
-
-digest() {
-    printf '%s\n' "$@" | sha256sum | cut -c1-12
-}
 
 # build_dependency <name> <source dir> <cmake option>...
 # Builds and installs a CMake project for the web, through emcmake and the
@@ -71,7 +65,7 @@ build_dependency() {
     shift 2
     local compiler prefix
     compiler=$(emcc --version | head -n 1)
-    prefix=$cache/$name-wasm32-emscripten-$(digest "$compiler" "$@" "$(cat "$toolchain")")
+    prefix=$zk_cache/$name-wasm32-emscripten-$(zk_digest "$compiler" "$@" "$(cat "$toolchain")")
     if [[ ! -d "$prefix" ]]; then
         echo "building $name for wasm32-emscripten into $prefix" >&2
         local work
@@ -81,7 +75,7 @@ build_dependency() {
         emcmake cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" 2>&1 ||
             { cat "$work/configure.log" >&2; return 1; }
-        cmake --build "$work/build" -j "$jobs" >"$work/build.log" 2>&1 ||
+        cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" 2>&1 ||
             { tail -n 60 "$work/build.log" >&2; return 1; }
         cmake --install "$work/build" --prefix "$work/install" >/dev/null
         mv -T "$work/install" "$prefix" 2>/dev/null || [[ -d "$prefix" ]]
@@ -95,7 +89,7 @@ build_dependency() {
 # programs little, and halves the compiler's time on them.
 unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
 
-# SDL2: Debian's source package from the release the machine runs.  Enough
+# SDL2: the pinned Debian source package.  Enough
 # of SDL for zelkit, its tests and the example: video with emscripten's
 # canvas driver and the offscreen one (for the glue's suite under node),
 # window surfaces and the software renderer, events, timers.  No audio,
@@ -103,9 +97,8 @@ unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-
 # software one, as in the native tests); no threads (they would need a page
 # served cross-origin isolated).
 sdl2_prefix() {
-    local release source version
-    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
+    local source version
+    source=$(bash scripts/debian-source.sh libsdl2 "$zk_cache/debian")
     version=${source##*/libsdl2_}
     build_dependency "sdl2-$version" "$source" \
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
@@ -139,16 +132,14 @@ zelkit_prefix() {
         rm -rf "$prefix"
         mkdir -p "$prefix/share/zelkit"
         cp -a "$sdl/." "$prefix/"
-        grep -rlIF -e "$sdl" "$prefix" | while IFS= read -r file; do
-            from=$sdl to=$prefix perl -pi -e 's/\Q$ENV{from}\E/$ENV{to}/g' "$file"
-        done
+        bash scripts/relocate.sh "$sdl" "$prefix" "$prefix"
         echo "$sdl" >"$origin"
     fi
-    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${werror[@]}" \
+    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${zk_werror[@]}" \
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
         -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON -DZELKIT_MESSAGES=utf-8 \
         -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&
-        cmake --build "$build" -j "$jobs" --target zelkit && cmake --install "$build" --prefix "$prefix"; } \
+        cmake --build "$build" -j "$zk_jobs" --target zelkit && cmake --install "$build" --prefix "$prefix"; } \
         >"$build.log" 2>&1; then
         echo "$0: building zelkit for $prefix failed; the end of $build.log:" >&2
         tail -n 40 "$build.log" >&2
@@ -159,9 +150,6 @@ zelkit_prefix() {
 }
 
 step_start=$EPOCHREALTIME
-seconds() {
-    awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.0f s", end - start }'
-}
 
 if [[ $mode == prefix ]]; then
     zelkit_prefix "$(sdl2_prefix)"
@@ -181,16 +169,16 @@ prefix_args=("-DCMAKE_PREFIX_PATH=$sdl2;$(<build/web-googletest.prefix)")
 if [[ $mode == test ]]; then
     prefix_args+=("-DZELKIT_TEST_PREFIX=$(zelkit_prefix "$sdl2")")
 fi
-echo "dependencies ready: $(seconds "$step_start")" >&2
+echo "dependencies ready: $(zk_seconds "$step_start") s" >&2
 
 build_start=$EPOCHREALTIME
-cmake --preset web "${werror[@]}" "${prefix_args[@]}" >/dev/null
+cmake --preset web "${zk_werror[@]}" "${prefix_args[@]}" >/dev/null
 if [[ $mode == serve ]]; then
-    cmake --build --preset web -j "$jobs" --target zelkit-sprites >&2
+    cmake --build --preset web -j "$zk_jobs" --target zelkit-sprites >&2
     exec python3 scripts/web-page.py serve build/web/examples zelkit-sprites.html --port "$port"
 fi
-cmake --build --preset web -j "$jobs"
-echo "web: configured and built in $(seconds "$build_start")"
+cmake --build --preset web -j "$zk_jobs"
+echo "web: configured and built in $(zk_seconds "$build_start") s"
 tests_start=$EPOCHREALTIME
-ctest --preset web -j "$jobs"
-echo "web: tested in $(seconds "$tests_start"), the step in $(seconds "$step_start")"
+ctest --preset web -j "$zk_jobs"
+echo "web: tested in $(zk_seconds "$tests_start") s, the step in $(zk_seconds "$step_start") s"

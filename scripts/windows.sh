@@ -9,9 +9,10 @@
 # and tests 32- and 64-bit Windows under wine:
 #   - against SDL2, the windows-<target> preset: every test;
 #   - against SDL3, the windows-<target>-sdl3 preset: what differs between
-#     the SDLs, that is the SDL glue's suite, the program (its ZK_Quit is
-#     the library's one SDL call), the example, the headers under strict
-#     flags, and the install, subproject and prefix consumers.  The suites
+#     the SDLs, the tests labelled sdl, headers and consumer
+#     (cmake/testing.cmake), that is the SDL glue's suite, the program (its
+#     ZK_Quit is the library's one SDL call), the example, the headers under
+#     strict flags, and the install, subproject and prefix consumers.  The suites
 #     of the containers, pools, geometry and harness call no SDL routine and
 #     run against SDL2 alone;
 #   - in both presets, a game (tests/prefix/game) built against the prefix
@@ -29,16 +30,18 @@
 # zelkit is built beside it, in <prefix>.build, from this tree: a later call
 # rebuilds what changed since.  Everything else goes to standard error.
 #
-# SDL2 is built from Debian's source package of the release the machine runs
-# (the Linux build's libsdl2-dev), SDL3 from the Debian source the Linux
-# SDL3 is built from (scripts/sdl3.sh source), GoogleTest from the sources
+# SDL2 and SDL3 are built from the Debian source packages scripts/sources.txt
+# pins (SDL2's the Linux build's libsdl2-dev comes from, SDL3's the one the
+# Linux SDL3 is built from: scripts/sdl3.sh source), GoogleTest from the sources
 # libgtest-dev ships; each is installed under
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/, one directory per version, target and
 # options, so a second run only builds zelkit.  wine runs headless in a
 # prefix of its own (build/wine), started once for the step and stopped at
 # its end.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+# shellcheck source=common.sh
+. "$(dirname "$0")/common.sh"
+cd "$zk_root"
 
 usage() {
     echo "usage: $0 [i686|x86_64]... | $0 prefix i686|x86_64 [--sdl3]" >&2
@@ -67,16 +70,7 @@ for target in "${targets[@]}"; do
 done
 
 bash scripts/deps.sh windows >&2
-jobs=${ZELKIT_JOBS:-$(nproc)}
-cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
-werror=()
-[[ -n "${CI:-}" ]] && werror=(-DZELKIT_WERROR=ON)
 mkdir -p build
-
-# A short digest of everything that shapes a dependency's build.
-digest() {
-    printf '%s\n' "$@" | sha256sum | cut -c1-12
-}
 
 # build_dependency <name> <source dir> <target> <cmake option>...
 # Builds and installs a CMake project for Windows unless its install is in
@@ -90,7 +84,7 @@ build_dependency() {
     local compiler
     compiler=$("$target-w64-mingw32-g++-posix" --version | head -n 1)
     local prefix
-    prefix=$cache/$name-$target-$(digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
+    prefix=$zk_cache/$name-$target-$(zk_digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
     if [[ ! -d "$prefix" ]]; then
         echo "building $name for $target-w64-mingw32 into $prefix" >&2
         local work
@@ -98,7 +92,7 @@ build_dependency() {
         cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" ||
             { cat "$work/configure.log" >&2; return 1; }
-        cmake --build "$work/build" -j "$jobs" >"$work/build.log" ||
+        cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" ||
             { tail -n 60 "$work/build.log" >&2; return 1; }
         cmake --install "$work/build" --prefix "$work/install" >/dev/null
         mv -T "$work/install" "$prefix" 2>/dev/null || [[ -d "$prefix" ]]
@@ -115,16 +109,15 @@ native=$(dpkg --print-architecture)
 # their assertions are those of a release.
 unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
 
-# SDL2: Debian's source package from the release the machine runs, the one
-# its libsdl2-dev comes from.
+# SDL2: the pinned Debian source package (scripts/sources.txt), the one the
+# Linux build's libsdl2-dev comes from on the release it names.
 sdl2_setup() {
-    local release installed
-    release=$(. /etc/os-release && echo "$VERSION_CODENAME")
-    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$release" "$cache/debian")
+    local installed
+    sdl2_source=$(bash scripts/debian-source.sh libsdl2 "$zk_cache/debian")
     sdl2_version=${sdl2_source##*/libsdl2_}
     installed=$(dpkg-query -W -f='${source:Version}' "libsdl2-dev:$native")
     if [[ "$sdl2_version" != "$installed" ]]; then
-        echo "note: $release's libsdl2 source is $sdl2_version, the installed libsdl2-dev $installed" >&2
+        echo "note: the pinned libsdl2 source is $sdl2_version, the installed libsdl2-dev $installed" >&2
     fi
     # Enough of SDL for zelkit and the example: video with the offscreen
     # driver and the software renderer, events, timers; no audio, input
@@ -186,7 +179,7 @@ zelkit_prefix() {
         rm -rf "$prefix"
         mkdir -p "$prefix/share/zelkit"
         cp -a "$sdl/." "$prefix/"
-        grep -rlIF "$sdl" "$prefix" | xargs -r sed -i "s|$sdl|$prefix|g"
+        bash scripts/relocate.sh "$sdl" "$prefix" "$prefix"
         local dll path
         for dll in libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
             path=$("$target-w64-mingw32-g++-posix" -print-file-name="$dll")
@@ -194,10 +187,10 @@ zelkit_prefix() {
         done
         echo "$sdl" >"$origin"
     fi
-    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${werror[@]}" \
+    if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${zk_werror[@]}" \
         -DCMAKE_BUILD_TYPE=Release -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON \
         -DZELKIT_SDL_VERSION="$major" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&
-        cmake --build "$build" -j "$jobs" && cmake --install "$build" --prefix "$prefix"; } >"$build.log" 2>&1; then
+        cmake --build "$build" -j "$zk_jobs" && cmake --install "$build" --prefix "$prefix"; } >"$build.log" 2>&1; then
         echo "$0: building zelkit for $prefix failed; the end of $build.log:" >&2
         tail -n 40 "$build.log" >&2
         return 1
@@ -223,25 +216,29 @@ gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${unoptimised[@]}")
 retries=$PWD/build/windows-retries.txt
 : >"$retries"
 finish() {
-    wineserver -k 2>/dev/null || true
-    printf '\n== Windows: tests that needed more than one try\n'
+    zk_timeout 30 wineserver -k 2>/dev/null || true
+    zk_section "Windows: tests that needed more than one try"
     if [[ -s "$retries" ]]; then cat "$retries"; else echo "none"; fi
 }
 
 # One prefix serves both targets (a 64-bit prefix runs 32-bit programs too)
 # and one server the whole step: started here, persistent, with wine's
 # background processes started by wineboot away from any test's output (they
-# would keep it open, and ctest waiting), and stopped when the step ends.
+# would keep it open, and ctest waiting), and stopped when the step ends,
+# also when the step is ended by its timeout.  Every wine run has a
+# timeout: these through zk_timeout, the tests through ctest's TIMEOUT, and
+# any program the build's wine-run starts through its own.
 export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 trap finish EXIT
-wineserver -p </dev/null >/dev/null 2>&1 || true
+trap 'exit 143' TERM
+zk_timeout 60 wineserver -p </dev/null >/dev/null 2>&1 || true
 # The prefix is made, or wine's processes started, while the dependencies
 # build.
 if [[ -f "$WINEPREFIX/system.reg" ]]; then
-    DISPLAY= wineboot </dev/null >/dev/null 2>&1 &
+    DISPLAY='' zk_timeout 300 wineboot </dev/null >/dev/null 2>&1 &
 else
-    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY= wineboot -i </dev/null >/dev/null 2>&1 &
+    WINEDLLOVERRIDES="mscoree,mshtml=" DISPLAY='' zk_timeout 300 wineboot -i </dev/null >/dev/null 2>&1 &
 fi
 boot=$!
 
@@ -268,15 +265,7 @@ for pid in "$boot" "${pids[@]}"; do
     wait "$pid" || failed=1
 done
 [[ $failed -eq 0 ]]
-seconds() {
-    awk -v start="$1" -v end="$EPOCHREALTIME" 'BEGIN { printf "%.0f s", end - start }'
-}
-echo "dependencies and prefixes ready: $(seconds "$step_start")"
-
-# What differs between the SDLs, the tests run against SDL3 too, and the
-# programs they need.
-sdl3_tests='^(zelkit_sdl_test|zelkit_program_test|example\..*|headers\..*|install\..*|subproject\..*|prefix\..*)$'
-sdl3_targets=(zelkit_sdl_test zelkit_program_test zelkit-test zelkit-sprites zelkit-hud)
+echo "dependencies and prefixes ready: $(zk_seconds "$step_start") s"
 
 for target in "${targets[@]}"; do
     gtest_prefix=$(<"build/googletest-$target.prefix")
@@ -285,20 +274,23 @@ for target in "${targets[@]}"; do
         preset=windows-$target
         build_args=()
         test_args=()
+        # Against SDL3, what differs between the SDLs: the tests labelled
+        # sdl, headers and consumer (cmake/testing.cmake), and what the
+        # first of them run.
         if [[ $major == 3 ]]; then
             preset=windows-$target-sdl3
-            build_args=(--target "${sdl3_targets[@]}")
-            test_args=(--regex "$sdl3_tests")
+            build_args=(--target zelkit_sdl_checks)
+            test_args=(--labels '^(sdl|headers|consumer)$')
         fi
-        printf '\n== %s: build and test under wine\n' "$preset"
+        zk_section "$preset: build and test under wine"
         preset_start=$EPOCHREALTIME
-        cmake --preset "$preset" "${werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
+        cmake --preset "$preset" "${zk_werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
             "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
-        cmake --build --preset "$preset" -j "$jobs" "${build_args[@]}"
-        built=$(seconds "$preset_start")
+        cmake --build --preset "$preset" -j "$zk_jobs" "${build_args[@]}"
+        built="$(zk_seconds "$preset_start") s"
         tests_start=$EPOCHREALTIME
         python3 scripts/ctest-tries.py --preset "$preset" --build-dir "build/$preset" --tries 3 \
-            --summary "$retries" "${test_args[@]}" -- -j "$jobs"
-        echo "$preset: configured and built in $built, tested in $(seconds "$tests_start")"
+            --summary "$retries" "${test_args[@]}" -- -j "$zk_jobs"
+        echo "$preset: configured and built in $built, tested in $(zk_seconds "$tests_start") s"
     done
 done
