@@ -117,24 +117,17 @@ gtest_prefix() {
 
 
 # zelkit_prefix <SDL build>: makes or brings up to date build/web-prefix,
-# SDL's web build and zelkit's, and prints it.  SDL's build is copied in,
-# with the paths in its text files (.pc, sdl2-config) turned from the
-# cache's to the prefix's; zelkit is then built against that copy and
-# installed over it.  A prefix made from another SDL build is made again.
+# SDL's web build and zelkit's, and prints it.  SDL's build is copied in
+# (scripts/copy-prefix.sh: a prefix made from another SDL build is made
+# again); zelkit is then built against that copy and installed over it.
 zelkit_prefix() {
     local sdl=$1
     local prefix=$PWD/build/web-prefix
-    local build=$prefix.build origin=$prefix/share/zelkit/sdl-build
+    local build=$prefix.build
     local lock
     exec {lock}>"$prefix.lock"
     flock "$lock"
-    if [[ "$(cat "$origin" 2>/dev/null)" != "$sdl" ]]; then
-        rm -rf "$prefix"
-        mkdir -p "$prefix/share/zelkit"
-        cp -a "$sdl/." "$prefix/"
-        bash scripts/relocate.sh "$sdl" "$prefix" "$prefix"
-        echo "$sdl" >"$origin"
-    fi
+    bash scripts/copy-prefix.sh "$sdl" "$prefix"
     if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${zk_werror[@]}" \
         -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG" \
         -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON -DZELKIT_MESSAGES=utf-8 \
