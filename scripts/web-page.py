@@ -120,6 +120,9 @@ def check(args):
             print("Chromium's standard error, its end:\n" + run.stderr.decode("utf-8", "replace")[-3000:])
         return 1
     print("web-page.py: %s: %s" % (url, "title %r" % title if args.title is not None else "printed %r" % args.console))
+    log = re.search(r'<pre id="log">(.*?)</pre>', dom, re.S)
+    if log:
+        print(html.unescape(log.group(1)), end="")
     return 0
 
 

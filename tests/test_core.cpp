@@ -70,6 +70,17 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
 // "ab%h %n" writes with glibc and "%1$%n" with mingw.  A '%' conversion
 // that every runtime reads whole is a literal, and "%%n", "%5%n" and
 // "%l%n" format as they always have.
+// musl, the web's C library, checks a whole format before it writes: a '%'
+// conversion with flags, a width, a precision or a length ("%5%", "%l%"),
+// an unknown length ("%I") or a lone '%' at the end is an error there, and
+// nothing is written.  Such a format is then stored as its own text, as any
+// format the runtime cannot expand; glibc and mingw expand them.
+#ifdef __EMSCRIPTEN__
+constexpr bool kRuntimeRefusesOddConversions = true;
+#else
+constexpr bool kRuntimeRefusesOddConversions = false;
+#endif
+
 TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
 {
     int written = -7;
@@ -128,7 +139,8 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
     for (const auto &c : literals) {
         SCOPED_TRACE(c.format);
         ZK_SetError(c.format, "x", 1.5);
-        EXPECT_STREQ(ZK_GetError(), c.stored);
+        const bool plain = std::strncmp(c.format, "%%", 2) == 0;
+        EXPECT_STREQ(ZK_GetError(), kRuntimeRefusesOddConversions && !plain ? c.format : c.stored);
     }
     // A width or precision from the arguments: the int is read as such.
     for (const char *format : {"%*%n%d", "%.*%n%d"}) {
@@ -353,10 +365,10 @@ TEST(SetError, LongTextAndTheFormsThePlainFormatterLeavesToTheRuntime)
     EXPECT_EQ(LastError(), "[(null)]");
 
     // A lone '%' at the end: glibc reports an error, mingw drops it; what
-    // was written before it is kept either way.
+    // was written before it is kept either way.  musl writes nothing.
     const std::string lone = "abc%";
     ZK_SetError(lone.c_str(), 0);
-    EXPECT_EQ(LastError(), "abc");
+    EXPECT_EQ(LastError(), kRuntimeRefusesOddConversions ? lone : "abc");
 
     int written = -7;
     const std::string counted = std::string(1100, 'n') + "%n";

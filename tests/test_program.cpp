@@ -44,15 +44,18 @@ struct ProgramRun {
 
 // The program's output, up to its size, and its status, from node's own
 // child process: the program is a module run by the node that runs this
-// one (a wasm module has no popen).
+// one (a wasm module has no popen).  The body is JavaScript, which
+// clang-format would take for C++.
+// clang-format off
 EM_JS(int, RunUnderNode, (const char *program, char *output, int size, int *length), {
     const run = require("child_process").spawnSync(process.execPath, [UTF8ToString(program)]);
     const bytes = run.stdout || new Uint8Array(0);
     const kept = Math.min(bytes.length, size);
     HEAPU8.set(bytes.subarray(0, kept), output);
     HEAP32[length >> 2] = kept;
-    return run.status == = null ? -1 : run.status;
+    return typeof run.status === "number" ? run.status : -1;
 });
+// clang-format on
 
 ProgramRun RunProgram()
 {
