@@ -70,9 +70,9 @@ build_dependency() {
         echo "building $name for wasm32-emscripten into $prefix" >&2
         local work
         work=$(mktemp -d "$prefix.part.XXXXXX")
-        # emcmake names emscripten's own toolchain file; the one given after
-        # it, zelkit's, wraps it and is the one CMake takes.
-        emcmake cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
+        # emcmake names emscripten's own toolchain file unless one is given
+        # as -DCMAKE_TOOLCHAIN_FILE: zelkit's, which wraps it.
+        emcmake cmake -S "$source" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" 2>&1 ||
             { cat "$work/configure.log" >&2; return 1; }
         cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" 2>&1 ||
