@@ -18,6 +18,7 @@
 # "coverage" included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)

@@ -29,6 +29,7 @@
 # ZELKIT_LEGS (legs at once) and ZELKIT_JOBS (make -j and ctest -j of each
 # leg) override the shares worked out from nproc and the free memory.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 
@@ -69,17 +70,40 @@ build_and_test() {
 # provoke (callbacks into their own array, interior pool frees, lost
 # messages) must leave no error and no block behind.  The SDL glue's suite
 # brings up SDL's video, whose D-Bus connection stays reachable until exit:
-# only blocks lost for good count there.
+# only blocks lost for good count there.  The runs go side by side, the
+# unit suites cut into one GoogleTest shard a job (each shard is a process
+# of its own, checked for leaks at its exit); each run's errors go to a log
+# of its own, printed in order once all have ended.
 memcheck_build() {
-    local build=$1 suite
-    bash scripts/memcheck.sh "$build/zelkit-test"
-    for suite in zelkit_unit_tests zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
-        echo "memcheck: $build/tests/$suite"
-        bash scripts/memcheck.sh "$build/tests/$suite" --gtest_brief=1 >/dev/null
+    local build=$1 logs=$1/memcheck shard suite i failed=0
+    local names=() pids=()
+    mkdir -p "$logs"
+    # memcheck_start NAME COMMAND...: one run in the background.
+    memcheck_start() {
+        "${@:2}" >"$logs/$1.log" 2>&1 &
+        names+=("$1")
+        pids+=("$!")
+    }
+    memcheck_start zelkit-test bash scripts/memcheck.sh "$build/zelkit-test"
+    for ((shard = 0; shard < zk_jobs; shard++)); do
+        GTEST_TOTAL_SHARDS=$zk_jobs GTEST_SHARD_INDEX=$shard memcheck_start "zelkit_unit_tests-$shard" \
+            bash -c 'bash scripts/memcheck.sh "$@" >/dev/null' _ "$build/tests/zelkit_unit_tests" --gtest_brief=1
     done
-    echo "memcheck: $build/tests/zelkit_sdl_test"
-    valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-        "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
+    for suite in zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
+        memcheck_start "$suite" bash -c 'bash scripts/memcheck.sh "$@" >/dev/null' _ "$build/tests/$suite" --gtest_brief=1
+    done
+    memcheck_start zelkit_sdl_test bash -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
+        --errors-for-leak-kinds=definite,indirect "$@" >/dev/null' _ "$build/tests/zelkit_sdl_test" --gtest_brief=1
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "memcheck: $build ${names[$i]}: clean"
+        else
+            echo "memcheck: $build ${names[$i]}: FAILED"
+            failed=1
+        fi
+        cat "$logs/${names[$i]}.log"
+    done
+    return "$failed"
 }
 
 # The README's example commands as written: they configure the program
@@ -172,6 +196,7 @@ bench_leg() {
 legs_tier=$tier
 legs_first=packages
 legs_timeout=900
+# shellcheck source=legs.sh
 . scripts/legs.sh
 
 leg format --quick --timeout 120 bash scripts/format.sh --check
