@@ -23,7 +23,7 @@ bash scripts/deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target benchmarks -j "$zk_jobs" >/dev/null
 
-names=(bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_error bench_string bench_cxx)
+names=(bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_dirty_grid bench_error bench_string bench_cxx)
 if [[ "${1:-}" == --frame ]]; then
     shift
     names=()

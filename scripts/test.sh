@@ -111,6 +111,7 @@ memcheck_build() {
 example_commands() {
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
     SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software bash scripts/example.sh --renderer --frames 240 --check
+    SDL_VIDEODRIVER=offscreen bash scripts/example.sh --grid --frames 240 --check
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
     python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 }
@@ -140,13 +141,16 @@ portable_leg() {
 # named, not failed: it depends on the machine.
 fuzz_leg() {
     local fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
-    local fuzzers=(dirty_rect array pool set_error harness string)
+    local fuzzers=(dirty_rect dirty_grid array pool set_error harness string)
     # The dirty list's work per input grows with its length (a forced merge
     # searches every pair of the list), and libFuzzer lets lengths grow to a
     # few kilobytes over a run; 512 bytes is some fifty additions, past a
     # full list of 32, reaches all the coverage longer inputs do, and keeps
     # the executions per second up.
-    local -A fuzz_options=([dirty_rect]=-max_len=512)
+    # The grid's reference reads every cell at each of an input's first 16
+    # reads of the rectangles; 256 bytes is some twenty operations on an
+    # area of up to 200 x 50 cells.
+    local -A fuzz_options=([dirty_rect]=-max_len=512 [dirty_grid]=-max_len=256)
     build_and_test fuzz
     mkdir -p build/fuzz/artifacts
     local pids=() name i failed=0 runs cpu pace pin=() note

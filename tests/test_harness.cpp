@@ -331,6 +331,28 @@ TEST_F(HarnessResult, FailureCreateFormatsByPrintfRules)
     EXPECT_EQ(TestResult_GetFailure(result_, 0), fail);
 }
 
+// A failure message is formatted as ZK_SetError formats: a format with a %n
+// conversion, in a form glibc or mingw would write through, is kept as its
+// own text and no argument is touched.
+TEST_F(HarnessResult, FailureCreateKeepsAPercentNFormatAsItsText)
+{
+    int written = -7;
+    // Formats as data, as a caller's text would come.
+    for (const char *format : {"ab%h %n", "%lI%n", "%hln", "%1$%n"}) {
+        SCOPED_TRACE(format);
+        TestFailure *fail = TestFailure_Create(kFile, 5, format, &written);
+        ASSERT_NE(fail, nullptr);
+        EXPECT_STREQ(ZK_String_CStr(fail->message), format);
+        TestFailure_Destroy(fail);
+    }
+    EXPECT_EQ(written, -7);
+    const std::string literal_format = "%5%n";
+    TestFailure *literal = TestFailure_Create(kFile, 6, literal_format.c_str(), &written);
+    ASSERT_NE(literal, nullptr);
+    EXPECT_STREQ(ZK_String_CStr(literal->message), "%n");
+    TestFailure_Destroy(literal);
+}
+
 TEST_F(HarnessResult, GetFailureRefusesNullAndOutOfRange)
 {
     TestResult_Check(result_, 0, kFile, 1, "one");

@@ -301,13 +301,19 @@ int ZK_String_AppendFormat(ZK_String *self, const char *format, ...)
 
 ZK_String *ZK_String_CreateFormat(const char *format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    ZK_String *self = ZK_String_CreateFormatV(format, args);
+    va_end(args);
+    return self;
+}
+
+ZK_String *ZK_String_CreateFormatV(const char *format, va_list args)
+{
     ZK_CHECK(format != NULL, nullptr);
     char local[kLocalText];
     Formatted text;
-    va_list args;
-    va_start(args, format);
     const FormatStatus status = Format(&text, local, format, args);
-    va_end(args);
     if (status != FormatStatus::kDone) {
         ZK_SetError(status == FormatStatus::kRuntimeError ? ZK_MSG_STRING_CREATE_FORMAT : ZK_MSG_OUT_OF_MEMORY);
         return nullptr;
