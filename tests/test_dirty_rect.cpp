@@ -804,6 +804,22 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
             ASSERT_TRUE(table->same_slots(copy.shadow, base.shadow, n));
             reinterpret_cast<unsigned char *>(copy.shadow)[random.Next() % (16 * static_cast<uint32_t>(n))] ^= 1;
             ASSERT_FALSE(table->same_slots(copy.shadow, base.shadow, n));
+            if (table->cheapest_tiny != nullptr && n >= 2) {
+                // Every pair of tiny candidates as the plain search costs
+                // them; a field past 2^13 anywhere is refused.
+                ZK_Rect candidates[33];
+                for (int32_t k = 0; k < n; ++k) {
+                    candidates[k] = trial % 2 == 0 ? base.shadow[k] : GridSquare(random);
+                }
+                const zk_dirty_rect::Pair want = zk_dirty_rect::CheapestSmall(candidates, n - 1);
+                const zk_dirty_rect::Pair got = table->cheapest_tiny(candidates, n - 1);
+                ASSERT_EQ(got.i, want.i);
+                ASSERT_EQ(got.j, want.j);
+                const int32_t edges[] = {-(1 << 13) - 1, 1 << 13};
+                reinterpret_cast<int32_t *>(&candidates[random.Next() % static_cast<uint32_t>(n)])[random.Next() % 4] =
+                    edges[random.Next() % 2];
+                ASSERT_EQ(table->cheapest_tiny(candidates, n - 1).i, -1);
+            }
         }
     }
 }
@@ -843,10 +859,11 @@ TEST(DirtyRect, KeptStateCheckFindsADamagedView)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A full list of 20 after a forced merge: every row worked out.
+        // Coordinates past 2^13, where no kernel costs every pair instead.
         List list = MakeList(20);
         ASSERT_NE(list, nullptr);
         for (int k = 0; k < 21; ++k) {
-            const ZK_Rect r = {30 * k, 7 * k, 10 + k, 10};
+            const ZK_Rect r = {30000 * k, 7000 * k, 10 + k, 10};
             ZK_DirtyRect_AddRect(list.get(), &r);
         }
         View &view = zk_dirty_rect::ViewOf(list.get());

@@ -238,6 +238,81 @@ ZK_AVX2 bool SameSlotsAvx2(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
     return _mm256_testz_si256(differ, differ) != 0;
 }
 
+ZK_AVX2 inline __m256i Load8(const int32_t *a)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+}
+
+// Every pair of candidates rects[0] to rects[last], eight at a time: with
+// every field tiny, costs are exact in 32-bit lanes.  Each lane keeps the
+// first least it meets (pairs come to it in examination order), its pair as
+// the key i * 64 + j, which orders pairs as they are examined; the lanes'
+// least, the lowest key on ties, is the first cheapest pair.
+ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
+{
+    // Room for a full vector past the last candidate; the lanes beyond it
+    // are masked, their entries zero.
+    alignas(32) int32_t left[kSlots + 8];
+    alignas(32) int32_t top[kSlots + 8];
+    alignas(32) int32_t right[kSlots + 8];
+    alignas(32) int32_t bottom[kSlots + 8];
+    alignas(32) int32_t area[kSlots + 8];
+    for (int32_t *a : {left, top, right, bottom, area}) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + last + 1), _mm256_setzero_si256());
+    }
+    uint32_t bits = 0;
+    for (int32_t k = 0; k <= last; ++k) {
+        const ZK_Rect &r = rects[k];
+        bits |= (static_cast<uint32_t>(r.x) + kTinyBias) | (static_cast<uint32_t>(r.y) + kTinyBias) |
+                (static_cast<uint32_t>(r.w) + kTinyBias) | (static_cast<uint32_t>(r.h) + kTinyBias);
+        left[k] = r.x;
+        top[k] = r.y;
+        right[k] = r.x + r.w;
+        bottom[k] = r.y + r.h;
+        area[k] = r.w * r.h;
+    }
+    if (bits >= 2 * kTinyBias) {
+        return Pair{-1, -1};
+    }
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i beyond = _mm256_set1_epi32(last + 1);
+    const __m256i none = _mm256_set1_epi32(INT32_MAX);
+    __m256i best = none;
+    __m256i best_key = none;
+    for (int32_t i = 0; i < last; ++i) {
+        const __m256i l = _mm256_set1_epi32(left[i]);
+        const __m256i t = _mm256_set1_epi32(top[i]);
+        const __m256i r = _mm256_set1_epi32(right[i]);
+        const __m256i b = _mm256_set1_epi32(bottom[i]);
+        const __m256i a = _mm256_set1_epi32(area[i]);
+        const __m256i row = _mm256_set1_epi32(i * 64);
+        for (int32_t j = i + 1; j <= last; j += 8) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(j), lane);
+            const __m256i w =
+                _mm256_sub_epi32(_mm256_max_epi32(Load8(right + j), r), _mm256_min_epi32(Load8(left + j), l));
+            const __m256i h =
+                _mm256_sub_epi32(_mm256_max_epi32(Load8(bottom + j), b), _mm256_min_epi32(Load8(top + j), t));
+            const __m256i c = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(w, h), Load8(area + j)), a);
+            const __m256i cost = _mm256_blendv_epi8(none, c, _mm256_cmpgt_epi32(beyond, index));
+            const __m256i take = _mm256_cmpgt_epi32(best, cost);
+            best = _mm256_blendv_epi8(best, cost, take);
+            best_key = _mm256_blendv_epi8(best_key, _mm256_add_epi32(row, index), take);
+        }
+    }
+    alignas(32) int32_t lane_cost[8];
+    alignas(32) int32_t lane_key[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lane_cost), best);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lane_key), best_key);
+    int32_t least = lane_cost[0];
+    int32_t key = lane_key[0];
+    for (int k = 1; k < 8; ++k) {
+        const bool take = lane_cost[k] < least || (lane_cost[k] == least && lane_key[k] < key);
+        least = take ? lane_cost[k] : least;
+        key = take ? lane_key[k] : key;
+    }
+    return Pair{key / 64, key % 64};
+}
+
 // Offer, cheapest, partner and merge sweeps with AVX2 from kVectorFrom
 // (kCheapestFrom) slots on, scalar below.
 int32_t Offer(View &view, int32_t to, const Edges &e, int32_t m)
@@ -269,7 +344,8 @@ int32_t LastOverlap(const View &view, int32_t count, const Edges &box)
     return Sse2Kernels()->last_overlap(view, count, box);
 }
 
-const Kernels kAvx2Kernels = {"avx2", Offer, Cheapest, PartnerGone, Merged, LastOverlap, SameSlotsAvx2};
+const Kernels kAvx2Kernels = {"avx2", Offer,       Cheapest,      PartnerGone,
+                              Merged, LastOverlap, SameSlotsAvx2, CheapestTinyAvx2};
 
 } // namespace
 
