@@ -60,6 +60,10 @@ constexpr int32_t kShortBelow = 16;
 // the view kept, at maxima 8 to 32).
 constexpr int32_t kDropAfterAbsorbed = 16;
 
+// The merge pass scans its slots with the table's kernel from this many
+// held, when the table has one: it compares eight slots at once.
+constexpr int32_t kScanFrom = 8;
+
 // ---- Plain forms ------------------------------------------------------------
 
 using zk_rect_ops::BoundingBox;
@@ -67,15 +71,6 @@ using zk_rect_ops::BoundingBox;
 inline int64_t Area(const ZK_Rect &r)
 {
     return int64_t{r.w} * r.h;
-}
-
-// The overlap test on two rectangles as they are, HitAt's test with far
-// edges in 64 bits: the overlap's sides are at most either width or height,
-// so they fit 32 bits and are above 0 exactly when these differences are.
-inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
-{
-    return std::min(zk_rect_ops::Right(a), zk_rect_ops::Right(b)) > std::max(a.x, b.x) &&
-           std::min(zk_rect_ops::Bottom(a), zk_rect_ops::Bottom(b)) > std::max(a.y, b.y);
 }
 
 inline void RemoveSlot(ZK_DirtyRect *self, int32_t index, int32_t last)
@@ -268,8 +263,9 @@ bool SameSlotsScalar(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
 
 } // namespace
 
-const Kernels kScalarKernels = {"scalar",     OfferScalar,       CheapestScalar,  PartnerGoneScalar,
-                                MergedScalar, LastOverlapScalar, SameSlotsScalar, nullptr};
+const Kernels kScalarKernels = {"scalar",          OfferScalar,  CheapestScalar,
+                                PartnerGoneScalar, MergedScalar, LastOverlapScalar,
+                                SameSlotsScalar,   nullptr,      nullptr};
 
 namespace {
 
@@ -469,10 +465,15 @@ ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     ZK_Rect box = rect;
     int32_t count = self->count;
     const int32_t held = count;
+    const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
     for (;;) {
         int32_t i = count - 1;
-        while (i >= 0 && !Overlaps(self->rects[i], box)) {
-            --i;
+        if (scan != nullptr && count >= kScanFrom) {
+            i = scan(self->rects, count, box);
+        } else {
+            while (i >= 0 && !Overlaps(self->rects[i], box)) {
+                --i;
+            }
         }
         if (i < 0) {
             break;
@@ -640,6 +641,30 @@ void AddKept(Adder &a, const ZK_Rect &rect)
 // kShortBelow or more, each read at its turn (they may be the list's own
 // slots).  It adds on its slots alone until a forced merge of small
 // rectangles sets the view up.
+// The forced merge of a full list of n without a view, the newcomer in slot
+// n: by the table's tiny-pair kernel where it can, else through a view set
+// up now when every candidate is small, else costed exactly.
+void ForcedWithoutView(Adder &a, const ZK_Rect &newcomer, int32_t n)
+{
+    ZK_DirtyRect *self = a.self;
+    const Pair tiny = a.kernels.cheapest_tiny != nullptr ? a.kernels.cheapest_tiny(self->rects, n) : Pair{-1, -1};
+    if (tiny.i >= 0) {
+        // Every pair costed eight at a time costs less than keeping the
+        // view (bench_dirty_rect's suite, instructions over the plain
+        // list's with the view and with the kernel: forced merges at
+        // maximum 16 0.53 and 0.41, at 32 0.20 and 0.23; sprites at 32
+        // 0.37 and 0.34).
+        MergePair(self, tiny, n);
+    } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
+        // A forced merge of small rectangles: the view pays from here on.
+        SetUp(self, a.view, n);
+        a.kept = true;
+        ForcedMerge(a, newcomer);
+    } else {
+        MergePair(self, CheapestCosted(self->rects, n), n);
+    }
+}
+
 void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     View &view = ViewOf(self);
@@ -661,24 +686,33 @@ void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
             self->count = n + 1;
             continue;
         }
-        const Pair tiny = kernels.cheapest_tiny != nullptr ? kernels.cheapest_tiny(self->rects, n) : Pair{-1, -1};
-        if (tiny.i >= 0) {
-            // Every pair costed eight at a time costs less than keeping the
-            // view (bench_dirty_rect's suite, instructions over the plain
-            // list's with the view and with the kernel: forced merges at
-            // maximum 16 0.53 and 0.41, at 32 0.20 and 0.23; sprites at 32
-            // 0.37 and 0.34).
-            MergePair(self, tiny, n);
-        } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
-            // A forced merge of small rectangles: the view pays from here on.
-            SetUp(self, view, n);
-            a.kept = true;
-            ForcedMerge(a, newcomer);
-        } else {
-            MergePair(self, CheapestCosted(self->rects, n), n);
-        }
+        ForcedWithoutView(a, newcomer, n);
     }
     view.count = a.kept ? self->count : -1;
+}
+
+// One rectangle added to a long list that has no view: AddLong's plain
+// steps without its set-up, the forced merge out of line.
+ZK_NOINLINE void ForcedOne(ZK_DirtyRect *self, const ZK_Rect &newcomer, int32_t n)
+{
+    View &view = ViewOf(self);
+    Adder a{self, view, ActiveKernels(), false};
+    ForcedWithoutView(a, newcomer, n);
+    view.count = a.kept ? self->count : -1;
+}
+
+ZK_FOLD void AddOneWithoutView(ZK_DirtyRect *self, const ZK_Rect &newcomer)
+{
+    if (MergePlain(self, newcomer)) {
+        return;
+    }
+    const int32_t n = self->count;
+    self->rects[n] = newcomer;
+    if (n < self->max_count) {
+        self->count = n + 1;
+        return;
+    }
+    ForcedOne(self, newcomer, n);
 }
 
 // Adds rects[0] to rects[count - 1], each read at its turn.  A short list
@@ -686,7 +720,12 @@ void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 ZK_FOLD void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     if (self->max_count >= kShortBelow) {
-        AddLong(self, rects, count);
+        if (count == 1 && ViewOf(self).count < 0) {
+            const ZK_Rect newcomer = rects[0];
+            AddOneWithoutView(self, newcomer);
+        } else {
+            AddLong(self, rects, count);
+        }
         return;
     }
     for (int k = 0; k < count; ++k) {

@@ -144,6 +144,16 @@ inline int64_t CostAt(const View &view, int32_t k, const Edges &e)
     return CostOf(EdgesAt(view, k), e);
 }
 
+/* The overlap test on two rectangles as they are, HitAt's test with far
+ * edges in 64 bits: the overlap's sides are at most either width or
+ * height, so they fit 32 bits and are above 0 exactly when these
+ * differences are. */
+inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
+{
+    return std::min(zk_rect_ops::Right(a), zk_rect_ops::Right(b)) > std::max(a.x, b.x) &&
+           std::min(zk_rect_ops::Bottom(a), zk_rect_ops::Bottom(b)) > std::max(a.y, b.y);
+}
+
 /* The overlap test: kept slot k and box (whose width and height are above
  * 0) overlap when each one's far edges pass the other's near ones and slot
  * k is not empty.  Every kernel computes this form. */
@@ -179,6 +189,9 @@ constexpr uint32_t kTinyBias = uint32_t{1} << 13;
  *   last_overlap  the highest of slots 0 to count - 1 that box overlaps
  *                 (HitAt), or -1
  *   same_slots    whether a[0..n) and b[0..n) are equal byte for byte
+ *   scan_slots    the highest of rects[0] to rects[count - 1] (count >= 8)
+ *                 that box overlaps (Overlaps), or -1.  Null where the
+ *                 table has no such kernel.
  *   cheapest_tiny the first cheapest pair of candidates rects[0] to
  *                 rects[last] (last >= 1), every pair costed, when every
  *                 field is tiny (kTinyBias); {-1, -1} otherwise.  Null
@@ -193,6 +206,7 @@ struct Kernels {
     uint64_t (*merged)(View &view, int32_t i, int32_t j, int32_t n, const Edges &e);
     int32_t (*last_overlap)(const View &view, int32_t count, const Edges &box);
     bool (*same_slots)(const ZK_Rect *a, const ZK_Rect *b, int32_t n);
+    int32_t (*scan_slots)(const ZK_Rect *rects, int32_t count, const ZK_Rect &box);
     Pair (*cheapest_tiny)(const ZK_Rect *rects, int32_t last);
 };
 
