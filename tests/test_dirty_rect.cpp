@@ -820,6 +820,26 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
                     edges[random.Next() % 2];
                 ASSERT_EQ(table->cheapest_tiny(candidates, n - 1).i, -1);
             }
+            if (table->scan_slots != nullptr && n >= 8) {
+                // The highest slot the box overlaps, as the plain scan finds
+                // it, with tiny slots, grid squares (touching edges), a
+                // field past 2^13 in some slot or in the box.
+                ZK_Rect slots[33];
+                for (int32_t k = 0; k < n; ++k) {
+                    slots[k] = trial % 3 == 0 ? GridSquare(random) : base.shadow[k];
+                }
+                ZK_Rect probe = trial % 3 == 0 ? GridSquare(random) : rect();
+                if (trial % 5 == 1) {
+                    slots[random.Next() % static_cast<uint32_t>(n)].w = 1 << 13;
+                } else if (trial % 5 == 2) {
+                    probe.w = (1 << 13) + random.Between(0, 400);
+                }
+                int32_t want = n - 1;
+                while (want >= 0 && !zk_dirty_rect::Overlaps(slots[want], probe)) {
+                    --want;
+                }
+                ASSERT_EQ(table->scan_slots(slots, n, probe), want);
+            }
         }
     }
 }
