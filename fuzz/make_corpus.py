@@ -4,7 +4,10 @@
 Each seed is one of the documented cases of its module, encoded in the input
 layout that its fuzzer describes at the top of its source; the fuzzers grow
 from these.  Seeds that a fuzzer once found failing (regress_*) are kept
-beside them by hand and are not touched here.
+beside them by hand, and so are the inputs that campaigns found adding
+coverage of the library (named by their hash, merged with libFuzzer's
+-merge=1 -use_counters=0, which keeps only new edges): neither is touched
+here.
 
 usage: python3 fuzz/make_corpus.py
 """

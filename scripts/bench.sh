@@ -16,6 +16,7 @@
 # "bash scripts/bench.sh --frame" runs the frame benchmark alone (both
 # halves) and prints its tables, leaving docs/ alone.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 bash scripts/deps.sh bench

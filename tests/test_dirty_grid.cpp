@@ -169,15 +169,21 @@ void ExpectSoundCover(const std::vector<ZK_Rect> &rects, model::Grid &m, int ste
     std::vector<int> covered(m.cells.size(), 0);
     for (size_t i = 0; i < rects.size(); ++i) {
         const ZK_Rect &r = rects[i];
-        SCOPED_TRACE(testing::Message() << "step " << step << ", rectangle " << i << " " << testing::PrintToString(r));
-        ASSERT_TRUE(r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= m.width && r.y + r.h <= m.height);
-        ASSERT_EQ(r.x % m.cell, 0);
-        ASSERT_EQ(r.y % m.cell, 0);
-        ASSERT_TRUE((r.x + r.w) % m.cell == 0 || r.x + r.w == m.width);
-        ASSERT_TRUE((r.y + r.h) % m.cell == 0 || r.y + r.h == m.height);
-        if (i > 0) {
-            const ZK_Rect &p = rects[i - 1];
-            ASSERT_TRUE(p.y < r.y || (p.y == r.y && p.x < r.x)) << "row order";
+        // Tested plainly and reported once: a message built for every
+        // rectangle of every step would cost more than the trace.
+        const char *fault = nullptr;
+        if (!(r.w > 0 && r.h > 0 && r.x >= 0 && r.y >= 0 && r.x + r.w <= m.width && r.y + r.h <= m.height)) {
+            fault = "outside the area, or empty";
+        } else if (r.x % m.cell != 0 || r.y % m.cell != 0) {
+            fault = "left or top edge off the grid";
+        } else if (!((r.x + r.w) % m.cell == 0 || r.x + r.w == m.width) ||
+                   !((r.y + r.h) % m.cell == 0 || r.y + r.h == m.height)) {
+            fault = "right or bottom edge neither on the grid nor at the area's edge";
+        } else if (i > 0 && !(rects[i - 1].y < r.y || (rects[i - 1].y == r.y && rects[i - 1].x < r.x))) {
+            fault = "out of row order";
+        }
+        if (fault != nullptr) {
+            FAIL() << "step " << step << ", rectangle " << i << " " << testing::PrintToString(r) << ": " << fault;
         }
         for (int y = r.y / m.cell; y * m.cell < r.y + r.h; ++y) {
             for (int c = r.x / m.cell; c * m.cell < r.x + r.w; ++c) {
@@ -185,11 +191,11 @@ void ExpectSoundCover(const std::vector<ZK_Rect> &rects, model::Grid &m, int ste
             }
         }
     }
-    for (int y = 0; y < m.rows; ++y) {
-        for (int c = 0; c < m.columns; ++c) {
-            ASSERT_EQ(covered[static_cast<size_t>(y) * m.columns + c], m.At(c, y))
-                << "step " << step << ", cell " << c << ", " << y << " covered that many times";
-        }
+    // One comparison for the whole grid; the first cell that differs named.
+    if (!std::equal(covered.begin(), covered.end(), m.cells.begin())) {
+        const auto at = std::mismatch(covered.begin(), covered.end(), m.cells.begin()).first - covered.begin();
+        FAIL() << "step " << step << ": cell " << at % m.columns << ", " << at / m.columns << " covered "
+               << covered[static_cast<size_t>(at)] << " times, dirty " << int(m.cells[static_cast<size_t>(at)]);
     }
 }
 
@@ -253,11 +259,11 @@ TEST(DirtyGrid, CreateMakesOneBlockOfTheSizeGiven)
         EXPECT_EQ(ZK_DirtyGrid_GetSize(grid), 0);
         EXPECT_NE(ZK_DirtyGrid_GetRects(grid), nullptr);
         EXPECT_EQ(ZK_DirtyGrid_TestCell(grid, c.columns - 1, c.rows - 1), 0);
-        // Bits, rectangles for a checkerboard, two rows of run indices.
+        // Bits, rectangles for a checkerboard, two rows of rectangle indices.
         const size_t rows = static_cast<size_t>(c.rows);
         const size_t runs = static_cast<size_t>(c.columns + 1) / 2;
         const size_t least = rows * static_cast<size_t>((c.columns + 63) / 64) * 8 + rows * runs * sizeof(ZK_Rect) +
-                             2 * runs * sizeof(int32_t);
+                             2 * static_cast<size_t>(c.columns) * sizeof(int32_t);
         const size_t bytes = ZK_DirtyGrid_GetMemorySize(c.width, c.height, c.cell_size);
         EXPECT_GE(bytes, least);
         EXPECT_LE(bytes, least + 128) << "the record and its padding";
@@ -410,6 +416,11 @@ struct MarkCase {
     int cells;
 };
 
+void PrintTo(const MarkCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class DirtyGridMark : public testing::TestWithParam<MarkCase> {};
 
 TEST_P(DirtyGridMark, MarksTheCellsTheRectangleTouches)
@@ -466,6 +477,11 @@ struct ShapeCase {
     std::vector<ZK_Rect> cells; // each {column, row, columns, rows}
     std::vector<ZK_Rect> rects;
 };
+
+void PrintTo(const ShapeCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
 
 class DirtyGridShape : public testing::TestWithParam<ShapeCase> {};
 

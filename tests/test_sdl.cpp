@@ -5,6 +5,7 @@
 #include "zk_sdl.h"
 
 #include "support/rect_print.h"
+#include "zelkit.hpp"
 
 #include <gtest/gtest.h>
 
@@ -312,6 +313,38 @@ TEST_F(SdlGlue, UpdateWindowSurfacePresentsEveryHeldRectangleInOrder)
     }
 }
 
+// A list holds at most ZK_DIRTYRECT_MAX rectangles: a damaged record whose
+// count says more is read no further than its slots, presented and
+// uploaded alike.  Every slot holds the same small box; give the count
+// back (1) before destroying it.
+ZK_DirtyRect *DamagedList()
+{
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(ZK_DIRTYRECT_MAX);
+    const ZK_Rect box = {1, 2, 3, 4};
+    if (dirty == nullptr || ZK_DirtyRect_AddRect(dirty, &box) != 0) {
+        ZK_DirtyRect_Destroy(dirty);
+        return nullptr;
+    }
+    for (ZK_Rect &slot : dirty->rects) {
+        slot = box;
+    }
+    dirty->count = ZK_DIRTYRECT_MAX + 20;
+    return dirty;
+}
+
+TEST_F(SdlGlue, UpdateWindowSurfaceOfADamagedCountPresentsTheSlotsAlone)
+{
+    FetchSurface();
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    Presented().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, window_), 0) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    EXPECT_EQ(Presented()[0].rects.size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
+    ZK_DirtyRect_Destroy(dirty);
+}
+
 TEST_F(SdlGlue, UpdateWindowSurfaceOfAnEmptyListCallsNoSdl)
 {
     FetchSurface();
@@ -510,6 +543,20 @@ TEST_F(SdlTextureGlue, UpdateTextureOfAnEmptyListUploadsNothing)
     EXPECT_TRUE(Uploaded().empty());
     const std::vector<Uint32> shown = ReadBack(texture);
     EXPECT_EQ(shown, std::vector<Uint32>(shown.size(), 0U));
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+TEST_F(SdlTextureGlue, UpdateTextureOfADamagedCountUploadsTheSlotsAlone)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    Uploaded().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, texture, frame.data(), kFramePitch), 0) << ZK_GetError();
+    EXPECT_EQ(Uploaded().size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
     ZK_DirtyRect_Destroy(dirty);
 }
 
@@ -748,3 +795,57 @@ TEST_F(SdlTextureGlue, GridUpdateTextureRefusesBadArgumentsOrStoresSdlsMessage)
 }
 
 } // namespace
+
+// zk::DirtyRect's glue methods are the C routines of zk_sdl.h: the same
+// presentation, the same upload, the same refusal of an empty owner.
+TEST_F(SdlTextureGlue, TheCxxListPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyRect dirty(4);
+    ASSERT_TRUE(dirty.add({1, 2, 3, 4}));
+    EXPECT_TRUE(dirty.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {1, 2, 3, 4}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(dirty.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {1, 2, 3, 4}));
+
+    zk::DirtyRect empty(0);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}
+
+// zk::DirtyGrid's glue methods are the grid's C routines: the grid's
+// rectangles presented and uploaded, an empty owner refused.
+TEST_F(SdlTextureGlue, TheCxxGridPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyGrid grid(64, 48, 8);
+    ASSERT_TRUE(grid.add({1, 2, 3, 4}));
+    EXPECT_TRUE(grid.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {0, 0, 8, 8}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(grid.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {0, 0, 8, 8}));
+
+    zk::DirtyGrid empty(0, 0, 8);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}

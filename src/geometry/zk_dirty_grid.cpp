@@ -16,7 +16,7 @@ static_assert(ZK_DIRTYGRID_MAX_SIZE == 32768 && ZK_DIRTYGRID_MIN_CELL == 8 && ZK
 /*
  * The record and, in the same block behind it, the bits (rows x words, one
  * 64-bit word per 64 columns, bit c % 64 of word c / 64 for column c), the
- * rectangles' room and the two rows of run indices.
+ * rectangles' room and the two rows of rectangle indices.
  *
  * Invariants: the bits past the last column of each row are 0; dirty is the
  * number of bits set; every set bit lies in a row of [lo, hi) (lo = rows,
@@ -38,8 +38,10 @@ struct ZK_DirtyGrid {
     int32_t built;
     uint64_t *bits;
     ZK_Rect *rects;
-    int32_t *above; // for each run of the row above, the rectangle it is in
-    int32_t *below; // the same for the row being read
+    // For each column, the rectangle of the run that starts there in the row
+    // above, and the same for the row being read (Build's RowRuns).
+    int32_t *above;
+    int32_t *below;
 };
 
 namespace {
@@ -83,10 +85,10 @@ struct Layout {
     int32_t columns;
     int32_t rows;
     int32_t words;
-    int32_t runs;
+    int32_t runs; // the most runs a row can hold
     size_t bits;  // offset of the bits
     size_t rects; // offset of the rectangles
-    size_t runs_at;
+    size_t owners;
     size_t total;
 };
 
@@ -112,8 +114,8 @@ bool Plan(int width, int height, int cell_size, Layout *out)
     const auto runs = static_cast<size_t>(l.runs);
     l.bits = RoundUp(sizeof(ZK_DirtyGrid), alignof(uint64_t));
     l.rects = l.bits + rows * static_cast<size_t>(l.words) * sizeof(uint64_t);
-    l.runs_at = l.rects + rows * runs * sizeof(ZK_Rect);
-    l.total = l.runs_at + 2 * runs * sizeof(int32_t);
+    l.owners = l.rects + rows * runs * sizeof(ZK_Rect);
+    l.total = l.owners + 2 * static_cast<size_t>(l.columns) * sizeof(int32_t);
     *out = l;
     return true;
 }
@@ -208,78 +210,122 @@ void Mark(ZK_DirtyGrid *self, const ZK_Rect &r)
     }
 }
 
-// The first column at or after from whose bit equals set, or words * 64
-// when there is none.  Bits past the last column are 0, so looking for a
-// clean cell from inside a run always stops at or before the column after
-// the last.
-inline int32_t Next(const uint64_t *row, int32_t words, int32_t from, bool set)
-{
-    const uint64_t flip = set ? 0 : kAll;
-    int32_t k = from >> 6;
-    if (k == words) {
-        return words * 64;
-    }
-    uint64_t w = (row[k] ^ flip) & (kAll << (from & 63));
-    while (w == 0) {
-        if (++k == words) {
-            return words * 64;
+// The rectangles of one row, worked out run by run.  A run whose first and
+// last columns are those of a run of the row above is that run's
+// rectangle's next row; any other starts a rectangle.  The runs match when
+// the two rows agree from the column before the run to the column after
+// it: diff, the two rows xor-ed, is 0 there.  owner_above[c] is the
+// rectangle of the run of the row above that starts at column c, written
+// when that row was read; owner_here the same for this row.
+struct RowRuns {
+    ZK_Rect *rects;
+    int32_t *owner_above;
+    int32_t *owner_here;
+    uint64_t diff[ZK_DIRTYGRID_MAX_SIZE / ZK_DIRTYGRID_MIN_CELL / 64];
+    int32_t last_bit; // words * 64 - 1
+    int32_t size;
+    int32_t shift;
+    int32_t width;
+    int32_t top;
+    int32_t bottom;
+
+    // Whether diff is 0 from bit lo to bit hi, both included.
+    inline bool Agree(int32_t lo, int32_t hi) const
+    {
+        const int32_t first = lo >> 6;
+        const int32_t last = hi >> 6;
+        const uint64_t head = kAll << (lo & 63);
+        const uint64_t tail = kAll >> (63 - (hi & 63));
+        if (first == last) {
+            return (diff[first] & head & tail) == 0;
         }
-        w = row[k] ^ flip;
+        uint64_t any = (diff[first] & head) | (diff[last] & tail);
+        for (int32_t k = first + 1; k < last; ++k) {
+            any |= diff[k];
+        }
+        return any == 0;
     }
-    return k * 64 + TrailingZeros(w);
+
+    // The run of columns a up to, not including, b.
+    inline void Run(int32_t a, int32_t b)
+    {
+        if (Agree(std::max(a - 1, 0), std::min(b, last_bit))) {
+            const int32_t r = owner_above[a];
+            rects[r].h = bottom - rects[r].y;
+            owner_here[a] = r;
+            return;
+        }
+        const int32_t x = a << shift;
+        rects[size] = ZK_Rect{x, top, std::min(b << shift, width) - x, bottom - top};
+        owner_here[a] = size++;
+    }
+};
+
+// Hands each run of set bits of a row, words of 64 columns, to runs.Run.
+// Within a word the lowest run is found by adding its lowest bit: the
+// carry runs through the run and stops at the first clear bit above it
+// (the sum is 0 when the run reaches the word's top bit), and the word
+// and the sum together keep what lies above the run.  A run that reaches a
+// word's top bit goes on into the next word while that word's bit 0 is
+// set.  Bits past the last column are 0, so every run ends by then but
+// one that fills the last word, which ends at the row's end.
+void RunsOf(const uint64_t *row, int32_t words, RowRuns &runs)
+{
+    int32_t open = -1; // first column of a run still going at the word's start
+    for (int32_t k = 0; k < words; ++k) {
+        uint64_t w = row[k];
+        const int32_t base = k << 6;
+        if (open >= 0) {
+            const uint64_t past = w + 1; // the run's bits at the word's start, carried through
+            if (past == 0) {
+                continue; // the whole word is the run's
+            }
+            runs.Run(open, base + TrailingZeros(past));
+            open = -1;
+            w &= past;
+        }
+        while (w != 0) {
+            const uint64_t past = w + (w & (~w + 1));
+            const int32_t start = base + TrailingZeros(w);
+            if (past == 0) {
+                open = start;
+                break;
+            }
+            runs.Run(start, base + TrailingZeros(past));
+            w &= past;
+        }
+    }
+    if (open >= 0) {
+        runs.Run(open, words << 6);
+    }
 }
 
 // Works out the rectangles from the bits, row by row over the rows that
-// may hold dirty cells.  above lists, left to right, the rectangle of each
-// run of the row before; a run of this row with the same first column and
-// width is that rectangle's next row, any other run starts a rectangle.
+// may hold dirty cells.  The row before the first has no dirty cell.
 void Build(ZK_DirtyGrid *self)
 {
     const int32_t words = self->words;
-    const int32_t shift = self->shift;
-    ZK_Rect *rects = self->rects;
-    int32_t *above = self->above;
-    int32_t *below = self->below;
-    int32_t n_above = 0;
-    int32_t size = 0;
+    RowRuns runs;
+    runs.rects = self->rects;
+    runs.owner_above = self->above;
+    runs.owner_here = self->below;
+    runs.last_bit = words * 64 - 1;
+    runs.size = 0;
+    runs.shift = self->shift;
+    runs.width = self->width;
     const uint64_t *previous = nullptr;
     for (int32_t y = self->lo; y < self->hi; ++y) {
         const uint64_t *row = self->bits + static_cast<ptrdiff_t>(y) * words;
-        const int32_t top = y << shift;
-        const int32_t bottom = std::min(top + self->cell_size, self->height);
-        // A row equal to the one before only lengthens its rectangles.
-        if (previous != nullptr && std::memcmp(row, previous, static_cast<size_t>(words) * sizeof(uint64_t)) == 0) {
-            for (int32_t k = 0; k < n_above; ++k) {
-                ZK_Rect &r = rects[above[k]];
-                r.h = bottom - r.y;
-            }
-            previous = row;
-            continue;
+        runs.top = y << self->shift;
+        runs.bottom = std::min(runs.top + self->cell_size, self->height);
+        for (int32_t k = 0; k < words; ++k) {
+            runs.diff[k] = previous != nullptr ? row[k] ^ previous[k] : row[k];
         }
-        int32_t n_below = 0;
-        int32_t k = 0;
-        for (int32_t a = Next(row, words, 0, true); a < self->columns;) {
-            const int32_t b = Next(row, words, a, false);
-            const int32_t x = a << shift;
-            const int32_t w = std::min(b << shift, self->width) - x;
-            while (k < n_above && rects[above[k]].x < x) {
-                ++k;
-            }
-            if (k < n_above && rects[above[k]].x == x && rects[above[k]].w == w) {
-                ZK_Rect &r = rects[above[k]];
-                r.h = bottom - r.y;
-                below[n_below++] = above[k++];
-            } else {
-                rects[size] = ZK_Rect{x, top, w, bottom - top};
-                below[n_below++] = size++;
-            }
-            a = Next(row, words, b, true);
-        }
-        std::swap(above, below);
-        n_above = n_below;
         previous = row;
+        RunsOf(row, words, runs);
+        std::swap(runs.owner_above, runs.owner_here);
     }
-    self->size = size;
+    self->size = runs.size;
     self->built = 1;
 }
 
@@ -332,8 +378,8 @@ ZK_DirtyGrid *ZK_DirtyGrid_Create(int width, int height, int cell_size)
     self->built = 1;
     self->bits = reinterpret_cast<uint64_t *>(block + l.bits);
     self->rects = reinterpret_cast<ZK_Rect *>(block + l.rects);
-    self->above = reinterpret_cast<int32_t *>(block + l.runs_at);
-    self->below = self->above + l.runs;
+    self->above = reinterpret_cast<int32_t *>(block + l.owners);
+    self->below = self->above + l.columns;
     // Only the bits: the rectangles' room is written as rectangles are
     // made, so pages of it that no frame reaches are never touched.
     std::memset(self->bits, 0, l.rects - l.bits);

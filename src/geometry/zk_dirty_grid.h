@@ -57,14 +57,14 @@
  *     the record                          64 or 80 bytes (32- or 64-bit),
  *     one bit per cell                    rows x ceil(columns / 64) x 8 bytes,
  *     the rectangles, at their most       rows x ceil(columns / 2) x 16 bytes,
- *     two rows of run indices             2 x ceil(columns / 2) x 4 bytes.
+ *     two rows of rectangle indices       2 x columns x 4 bytes.
  * The rectangles' room is what the worst case needs, every other cell of
  * every row dirty (a checkerboard has no exact cover in fewer), so that
  * GetRects can never fail.  Some figures:
- *     800 x 600, 16 px cells (50 x 38)           15.4 KiB
- *     1920 x 1080, 16 px cells (120 x 68)        65.4 KiB
- *     1920 x 1080, 8 px cells (240 x 135)       258 KiB
- *     3840 x 2160, 16 px cells (240 x 135)      258 KiB
+ *     800 x 600, 16 px cells (50 x 38)           15.6 KiB
+ *     1920 x 1080, 16 px cells (120 x 68)        65.8 KiB
+ *     1920 x 1080, 8 px cells (240 x 135)       259 KiB
+ *     3840 x 2160, 16 px cells (240 x 135)      259 KiB
  *     32768 x 32768, 16 px cells (2048 x 2048)  32.5 MiB
  *     32768 x 32768, 8 px cells (4096 x 4096)  130 MiB
  * ZK_DirtyGrid_GetMemorySize gives the figure for a size before creating
@@ -79,8 +79,11 @@
  * cells it spans and keeps the count with a population count of the bits
  * it turned on.  The rectangles are worked out on the first GetSize or
  * GetRects after a change, in one pass over the rows that hold dirty cells
- * (a row equal to the one above costs a compare of its words), and kept
- * until the next change; clearing zeroes only the rows that were marked.
+ * (each run found with bit arithmetic on its words, and matched with the
+ * row above by comparing the two rows' bits around it), and kept until the
+ * next change; clearing zeroes only the rows that were marked.  Building
+ * and reading a frame of 300 sprites (600 boxes of 16 to 32 px) costs about
+ * 20 microseconds at 1920 x 1080 in 16 px cells (bench/bench_dirty_grid.cpp).
  *
  * The record is opaque: its counts, the row range it keeps for clearing
  * and the rectangles built lazily must agree with its bits, which a write

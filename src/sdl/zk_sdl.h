@@ -97,8 +97,8 @@ static inline int zk_sdl_window_pixels(SDL_Window *window, int *w, int *h)
     SDL_GetWindowSize(window, w, h);
 #endif
     /* SDL 2 answers nothing for a bad window, and SDL keeps every window at
-     * least one pixel each way. */
-    return *w > 0 && *h > 0 ? 0 : -1;
+     * least one pixel each way: both sizes are 0, or both positive. */
+    return *w > 0 && *h > 0 ? 0 : -1; /* GCOVR_EXCL_BR_LINE: never one size 0 alone */
 }
 
 static inline int zk_sdl_update_rects(SDL_Window *window, const SDL_Rect *rects, int count)
@@ -255,7 +255,8 @@ static inline int ZK_Rect_ClipToWindow(ZK_Rect *result, const ZK_Rect *rect, SDL
         /* Cannot fail: every argument is present. */
         ZK_Rect_Intersect(result, rect, &bounds);
     }
-    return result->w > 0 && result->h > 0;
+    /* No overlap leaves {0, 0, 0, 0}: the width alone says which. */
+    return result->w > 0;
 }
 
 /*
@@ -306,22 +307,24 @@ static inline int zk_sdl_upload_rects(const char *routine, const ZK_Rect *rects,
         ZK_SetError("%s: %s", routine, SDL_GetError());
         return -1;
     }
-    if (SDL_ISPIXELFORMAT_FOURCC(format)) {
+    if (SDL_ISPIXELFORMAT_FOURCC(format)) { /* GCOVR_EXCL_BR_LINE: SDL's test of the unknown format, no texture's */
         ZK_SetError("Failed '%s'.", "!SDL_ISPIXELFORMAT_FOURCC(format)");
         return -1;
     }
     {
         const ZK_Rect bounds = {0, 0, w, h};
-        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format);
+        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format); /* GCOVR_EXCL_BR_LINE: FourCC refused above */
         int i;
         for (i = 0; i < count; ++i) {
             ZK_Rect part;
             SDL_Rect area;
             ptrdiff_t row;
             ptrdiff_t column;
+            const Uint8 *first;
             /* Cannot fail: every argument is present. */
             ZK_Rect_Intersect(&part, &rects[i], &bounds);
-            if (part.w <= 0 || part.h <= 0) {
+            /* No overlap leaves {0, 0, 0, 0}: the width alone says which. */
+            if (part.w == 0) {
                 continue;
             }
             area = ZK_Rect_ToSDL(part);
@@ -329,8 +332,9 @@ static inline int zk_sdl_upload_rects(const char *routine, const ZK_Rect *rects,
              * products are taken in ptrdiff_t, as wide as the frame. */
             row = area.y;
             column = area.x;
-            if (zk_sdl_update_texture(
-                    texture, &area, ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel, pitch) != 0) {
+            first = ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel;
+            /* On one line: C and C++ compilers place its branches alike. */
+            if (zk_sdl_update_texture(texture, &area, first, pitch) != 0) {
                 ZK_SetError("%s: %s", routine, SDL_GetError());
                 return -1;
             }
