@@ -23,6 +23,7 @@
 // ratio says what the list's pair search and bookkeeping buy over the
 // obvious code.
 #include "bench_support.h"
+#include "dirty_traces.h"
 
 #include "zk_dirty_rect.h"
 
@@ -44,92 +45,9 @@ constexpr std::size_t kFrames = 256;
 using Frame = std::vector<ZK_Rect>;
 using Trace = std::vector<Frame>;
 
-// xorshift64*: the same sequence on every machine and library.
-struct Random {
-    std::uint64_t state;
-    std::uint32_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
-    }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-};
+using bench::Random;
 
-// The dirty-list rules written the obvious way, for comparison: the merge
-// pass scans from the last slot down, and a full list costs every pair of
-// candidates, i from 0, j from i + 1, the first cheapest winning.
-struct PlainList {
-    ZK_Rect rects[ZK_DIRTYRECT_MAX + 1];
-    int max_count;
-    int count;
-
-    static bool Overlap(const ZK_Rect &a, const ZK_Rect &b)
-    {
-        const std::int64_t left = std::max(a.x, b.x);
-        const std::int64_t top = std::max(a.y, b.y);
-        const std::int64_t right = std::min(std::int64_t{a.x} + a.w, std::int64_t{b.x} + b.w);
-        const std::int64_t bottom = std::min(std::int64_t{a.y} + a.h, std::int64_t{b.y} + b.h);
-        return right > left && bottom > top;
-    }
-    static ZK_Rect Box(const ZK_Rect &a, const ZK_Rect &b)
-    {
-        const int x = std::min(a.x, b.x);
-        const int y = std::min(a.y, b.y);
-        const std::int64_t right = std::max(std::int64_t{a.x} + a.w, std::int64_t{b.x} + b.w);
-        const std::int64_t bottom = std::max(std::int64_t{a.y} + a.h, std::int64_t{b.y} + b.h);
-        return ZK_Rect{x, y, static_cast<int>(right - x), static_cast<int>(bottom - y)};
-    }
-    static std::int64_t Area(const ZK_Rect &r) { return std::int64_t{r.w} * r.h; }
-    void Remove(int i, int last)
-    {
-        std::memmove(&rects[i], &rects[i + 1], static_cast<std::size_t>(last - i) * sizeof(ZK_Rect));
-    }
-
-    void Add(const ZK_Rect &r)
-    {
-        ZK_Rect box = r;
-        bool absorbed = false;
-        for (;;) {
-            int i = count - 1;
-            while (i >= 0 && !Overlap(rects[i], box)) {
-                --i;
-            }
-            if (i < 0) {
-                break;
-            }
-            box = Box(rects[i], box);
-            Remove(i, count - 1);
-            --count;
-            absorbed = true;
-        }
-        if (absorbed) {
-            rects[count++] = box;
-            return;
-        }
-        if (count < max_count) {
-            rects[count++] = r;
-            return;
-        }
-        rects[count] = r;
-        int best_i = 0;
-        int best_j = 1;
-        std::int64_t best = Area(Box(rects[0], rects[1])) - Area(rects[0]) - Area(rects[1]);
-        for (int i = 0; i < count; ++i) {
-            for (int j = i + 1; j <= count; ++j) {
-                const std::int64_t cost = Area(Box(rects[i], rects[j])) - Area(rects[i]) - Area(rects[j]);
-                if (cost < best) {
-                    best = cost;
-                    best_i = i;
-                    best_j = j;
-                }
-            }
-        }
-        rects[best_i] = Box(rects[best_i], rects[best_j]);
-        Remove(best_j, count);
-    }
-};
+using dirty_traces::PlainList;
 
 // The two contenders behind one face, so every workload runs the same code
 // around them.
@@ -439,10 +357,87 @@ void Register()
     }
 }
 
+// ---- The suite --------------------------------------------------------------
+//
+// Every trace of dirty_traces.h at maxima 1, 2, 4, 8, 16 and 32, zelkit
+// beside the plain list: one iteration adds the whole trace, clearing after
+// each frame.  Before timing, the two run side by side over the trace once
+// and must hold the same rectangles after every add; a difference stops
+// the benchmark with an error.
+
+template <class Adder> void RunTrace(Adder &list, const dirty_traces::Trace &trace)
+{
+    for (const dirty_traces::Frame &frame : trace.frames) {
+        for (const ZK_Rect &r : frame) {
+            list.Add(r);
+        }
+        benchmark::DoNotOptimize(list.Data());
+        list.Clear();
+    }
+}
+
+// An empty text when zelkit and the plain list agree after every add.
+std::string Disagreement(const dirty_traces::Trace &trace, int max_count)
+{
+    ZelkitAdder zelkit(max_count);
+    PlainAdder plain(max_count);
+    std::size_t step = 0;
+    for (const dirty_traces::Frame &frame : trace.frames) {
+        for (const ZK_Rect &r : frame) {
+            zelkit.Add(r);
+            plain.Add(r);
+            ++step;
+            if (zelkit.Size() != plain.Size() ||
+                std::memcmp(zelkit.Data(), plain.Data(), static_cast<std::size_t>(plain.Size()) * sizeof r) != 0) {
+                return "differs from the plain list after add " + std::to_string(step);
+            }
+        }
+        zelkit.Clear();
+        plain.Clear();
+    }
+    return std::string();
+}
+
+template <class Adder> void Suite(benchmark::State &state, const dirty_traces::Trace &trace, int max_count)
+{
+    const std::string differs = Disagreement(trace, max_count);
+    if (!differs.empty()) {
+        state.SkipWithError(differs.c_str());
+        return;
+    }
+    Adder list(max_count);
+    std::size_t adds = 0;
+    for (const dirty_traces::Frame &frame : trace.frames) {
+        adds += frame.size();
+    }
+    for (auto _ : state) {
+        RunTrace(list, trace);
+    }
+    bench::OpsPerIteration(state, static_cast<double>(adds));
+}
+
+// "dirty_rect/suite/<trace>/max:<m>/zelkit" and ".../plain".
+void RegisterSuite()
+{
+    static const std::vector<dirty_traces::Trace> traces = dirty_traces::Suite();
+    for (std::size_t t = 0; t < traces.size(); ++t) {
+        const dirty_traces::Trace *trace = &traces[t];
+        for (const int max_count : {1, 2, 4, 8, 16, 32}) {
+            const std::string prefix =
+                std::string("dirty_rect/suite/") + dirty_traces::kSlugs[t] + "/max:" + std::to_string(max_count) + "/";
+            benchmark::RegisterBenchmark((prefix + "zelkit").c_str(),
+                                         [=](benchmark::State &s) { Suite<ZelkitAdder>(s, *trace, max_count); });
+            benchmark::RegisterBenchmark((prefix + "plain").c_str(),
+                                         [=](benchmark::State &s) { Suite<PlainAdder>(s, *trace, max_count); });
+        }
+    }
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     Register();
+    RegisterSuite();
     return bench::Main(argc, argv);
 }

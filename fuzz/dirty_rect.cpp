@@ -3,7 +3,8 @@
 // Every addition and clear goes both to a ZK_DirtyRect and to a reference
 // list written out below from the list's rules, without calling the
 // library's rectangle routines; after every step the two must agree slot for
-// slot, and the list's invariants must hold.  Each step's checks cost what
+// slot, and the list's invariants must hold; every few steps and at the end
+// the list's kept state is checked against its slots.  Each step's checks cost what
 // the step itself costs (a pass over at most 32 slots, or the pair search's
 // square); the containment of everything added is checked once per run of
 // additions, before the clear that ends it and at the end, so an input's
@@ -30,6 +31,7 @@
 #include "fuzz_support.h"
 
 #include "zk_dirty_rect.h"
+#include "zk_dirty_rect_kept.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -189,6 +191,21 @@ std::vector<ZK_Rect> Held(ZK_DirtyRect *list)
     return held;
 }
 
+// The list's kept state against what its slots make of it.  The check
+// costs a pair search of the whole list, as much as a forced merge, so the
+// fuzzer makes it every kKeptEvery steps and at the end of every input.
+constexpr int kKeptEvery = 4;
+
+void CheckKept(ZK_DirtyRect *list)
+{
+    const char *fault = zk_dirty_rect::KeptStateFault(list);
+    if (fault != nullptr) {
+        std::fprintf(stderr, "kept state: %s\n", fault);
+    }
+    FUZZ_CHECK(fault == nullptr);
+}
+
+// The slots against the reference.
 void CheckSame(ZK_DirtyRect *list, const Reference &ref)
 {
     const int size = ZK_DirtyRect_GetSize(list);
@@ -252,8 +269,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // inequality, which the bounding box keeps all the same.
     std::vector<ZK_Rect> tracked;
     std::vector<ZK_Rect> before; // the reference before the current addition
+    int steps = 0;
 
     while (!in.Empty()) {
+        if (++steps % kKeptEvery == 0) {
+            CheckKept(list);
+        }
         const uint8_t op = in.U8();
         if (op % 16 == 0) {
             CheckCovered(Held(list), tracked);
@@ -345,6 +366,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         CheckSame(list, ref);
     }
 
+    CheckKept(list);
     CheckCovered(Held(list), tracked);
     ZK_DirtyRect_Destroy(list);
     return 0;

@@ -397,6 +397,24 @@ TEST_F(Array, ReserveGrowsOnlyWhenAskedForMore)
     EXPECT_EQ(Contents(), "pq");
 }
 
+// An emptied array keeps its storage; growing it then has nothing to copy,
+// and the new storage takes the next objects.
+TEST_F(Array, ReserveGrowsAnEmptiedArrayWithNothingToCopy)
+{
+    Fill({p, q});
+    ASSERT_EQ(ZK_Array_Erase(array_, 0, 2), 0);
+    ASSERT_EQ(array_->count, 0);
+    ASSERT_NE(array_->items, nullptr);
+    alloc_hook::Scope hook;
+    EXPECT_EQ(ZK_Array_Reserve(array_, 50), 0);
+    EXPECT_EQ(alloc_hook::Calls(), 1);
+    EXPECT_EQ(array_->capacity, 50);
+    EXPECT_EQ(array_->count, 0);
+    Fill({r, s});
+    EXPECT_EQ(Contents(), "rs");
+    EXPECT_EQ(alloc_hook::Calls(), 1) << "the room was there";
+}
+
 TEST(ArrayRefusals, NullArrayAndBadCapacity)
 {
     const std::string reserve = sjis::Failed("array != NULL && capacity > 0");
@@ -1173,6 +1191,30 @@ TEST(ArrayReentryOther, ACallbackThatClearsItsArraysCallbacksIsStillRefusedAndIt
 // Setting a slot to the object it already holds runs no callback, whatever
 // the array's callbacks: with free_func alone, running it would free an
 // object that stays in the slot.
+// With an init_func and no free_func, the new object goes through
+// init_func and the old one leaves the array untouched, the caller's again;
+// a refused object leaves the slot as it was.
+TEST(ArraySetInitOnly, RunsInitFuncOnTheNewObjectAlone)
+{
+    calls.clear();
+    refuse_next_init = false;
+    ZK_Array *array = ZK_Array_Create(InitFunc, nullptr);
+    ASSERT_NE(array, nullptr);
+    for (void *object : {p, q, r}) {
+        ASSERT_EQ(ZK_Array_Insert(array, array->count, object), 0);
+    }
+    calls.clear();
+    EXPECT_EQ(ZK_Array_Set(array, 1, x), 0);
+    EXPECT_EQ(ContentsOf(array), "pxr");
+    EXPECT_EQ(calls, std::vector<std::string>{"init x"});
+    refuse_next_init = true;
+    EXPECT_EQ(ZK_Array_Set(array, 0, s), -1);
+    EXPECT_EQ(ZK_GetError(), kSetInitFailed);
+    EXPECT_EQ(ContentsOf(array), "pxr");
+    EXPECT_EQ(calls, (std::vector<std::string>{"init x", "init s"}));
+    ZK_Array_Destroy(array);
+}
+
 TEST(ArraySetSameObject, RunsNoCallbackWhicheverCallbacksTheArrayHas)
 {
     const struct {

@@ -6,6 +6,7 @@
 
 #include "alloc_hook.h"
 #include "messages.h"
+#include "rect_print.h"
 #include "sjis.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@ namespace {
 static_assert(!std::is_copy_constructible_v<zk::Array<int>> && !std::is_copy_assignable_v<zk::Array<int>>);
 static_assert(std::is_nothrow_move_constructible_v<zk::Array<int>> && std::is_nothrow_move_assignable_v<zk::String>);
 static_assert(!std::is_copy_constructible_v<zk::String> && !std::is_copy_constructible_v<zk::DirtyRect>);
+static_assert(!std::is_copy_constructible_v<zk::DirtyGrid> && std::is_nothrow_move_assignable_v<zk::DirtyGrid>);
 static_assert(
     std::is_same_v<std::iterator_traits<zk::Array<int>::iterator>::iterator_category, std::random_access_iterator_tag>);
 static_assert(
@@ -529,6 +531,68 @@ TEST(CxxDirtyRect, ARefusedMaximumMakesAnEmptyOwnerWithTheMessage)
         EXPECT_EQ(zk::last_error(), sjis::Failed("self != NULL"));
         dirty.clear(); // ignored, as ZK_DirtyRect_Clear ignores null
     }
+}
+
+// Every method is its C routine on the owned grid: the rectangles yielded
+// are the grid's own, and the answers and shape are the C API's.
+TEST(CxxDirtyGrid, MarksAndYieldsTheGridsRectanglesInRowOrder)
+{
+    zk::DirtyGrid grid(100, 50, 16);
+    ASSERT_TRUE(grid);
+    EXPECT_TRUE(grid.empty());
+    EXPECT_TRUE(grid.add({0, 0, 20, 10}));
+    const ZK_Rect more[] = {{60, 30, 5, 5}, {200, 200, 5, 5}};
+    EXPECT_TRUE(grid.add(more, 2));
+    EXPECT_EQ(grid.cell_count(), 6);
+    EXPECT_EQ(grid.size(), 2);
+    EXPECT_EQ(grid.rects(), ZK_DirtyGrid_GetRects(grid.get()));
+    std::vector<ZK_Rect> yielded;
+    for (const ZK_Rect &rect : grid) {
+        EXPECT_EQ(&rect, grid.rects() + yielded.size()) << "the grid's own rectangles, not copies";
+        yielded.push_back(rect);
+    }
+    EXPECT_EQ(yielded, (std::vector<ZK_Rect>{{0, 0, 32, 16}, {48, 16, 32, 32}}));
+    EXPECT_EQ(grid.test({0, 0, 40, 10}), ZK_DIRTYGRID_SOME);
+    EXPECT_EQ(grid.test({0, 0, 1, 1}), ZK_DIRTYGRID_ALL);
+    EXPECT_EQ(grid.test_cell(3, 2), 1);
+    EXPECT_EQ(grid.test_cell(3, 3), 0);
+    EXPECT_EQ(grid.width(), 100);
+    EXPECT_EQ(grid.height(), 50);
+    EXPECT_EQ(grid.cell_size(), 16);
+    EXPECT_EQ(grid.columns(), 7);
+    EXPECT_EQ(grid.rows(), 4);
+    EXPECT_EQ(zk::DirtyGrid::memory_size(100, 50, 16), ZK_DirtyGrid_GetMemorySize(100, 50, 16));
+    EXPECT_TRUE(grid.add_all());
+    EXPECT_EQ(grid.cell_count(), 28);
+    EXPECT_EQ(std::vector<ZK_Rect>(grid.begin(), grid.end()), (std::vector<ZK_Rect>{{0, 0, 100, 50}}));
+    grid.clear();
+    EXPECT_TRUE(grid.empty());
+    EXPECT_EQ(grid.begin(), grid.end());
+
+    ZK_DirtyGrid *raw = grid.release();
+    zk::DirtyGrid adopted = zk::DirtyGrid::adopt(raw);
+    EXPECT_EQ(adopted.get(), raw);
+    EXPECT_FALSE(grid);
+}
+
+TEST(CxxDirtyGrid, ARefusedSizeMakesAnEmptyOwnerWithTheMessage)
+{
+    zk::DirtyGrid grid(100, 50, 12);
+    EXPECT_FALSE(grid);
+    EXPECT_EQ(zk::last_error(),
+              sjis::Failed("cell_size >= 8 && cell_size <= 256 && (cell_size & (cell_size - 1)) == 0"));
+    EXPECT_EQ(zk::DirtyGrid::memory_size(0, 50, 16), 0U);
+    EXPECT_EQ(zk::last_error(), sjis::Failed("width > 0 && width <= 32768"));
+    ZK_SetError("before");
+    EXPECT_EQ(grid.begin(), grid.end());
+    EXPECT_EQ(zk::last_error(), "before") << "iterating an empty owner stores no message";
+    EXPECT_FALSE(grid.add({0, 0, 1, 1}));
+    EXPECT_EQ(zk::last_error(), sjis::Failed("self != NULL"));
+    EXPECT_EQ(grid.size(), -1);
+    EXPECT_TRUE(grid.empty());
+    EXPECT_EQ(grid.rects(), nullptr);
+    EXPECT_EQ(grid.test({0, 0, 1, 1}), -1);
+    EXPECT_EQ(grid.cell_count(), -1);
 }
 
 // The batch and clipped adds are the C routines': the same list as single

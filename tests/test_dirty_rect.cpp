@@ -5,11 +5,13 @@
 #include "zk_dirty_rect.h"
 
 #include "zk_core.h"
+#include "zk_dirty_rect_kept.h"
 
 #include "alloc_hook.h"
 #include "messages.h"
 #include "rect_print.h"
 #include "sjis.h"
+#include "xorshift.h"
 
 #include <gtest/gtest.h>
 
@@ -114,6 +116,21 @@ ListCase FullListMergePass(const char *name, int reach, ZK_Rect newcomer, ZK_Rec
 
 std::vector<ListCase> ListCases()
 {
+    // A full list of 16 whose cheapest pair makes a box too large for the
+    // list's kept view: two touching bars 2^28 - 1 wide (cost 0) among
+    // 1 x 1 squares far apart.
+    ListCase large{"FullKeptListMergesIntoABoxTooLargeToKeep",
+                   16,
+                   {{0, 0, (1 << 28) - 1, 1}, {(1 << 28) - 1, 0, (1 << 28) - 1, 1}},
+                   {0, 16000, 1, 1},
+                   {}};
+    large.expected.push_back(ZK_Rect{0, 0, (1 << 29) - 2, 1});
+    for (int k = 1; k <= 14; ++k) {
+        large.held.push_back(ZK_Rect{0, 1000 * k, 1, 1});
+        large.expected.push_back(ZK_Rect{0, 1000 * k, 1, 1});
+    }
+    large.expected.push_back(large.newcomer);
+
     std::vector<ListCase> cases = {
         {"DisjointIsAppendedInOrder", 2, {{0, 0, 10, 10}}, {50, 50, 10, 10}, {{0, 0, 10, 10}, {50, 50, 10, 10}}},
         {"TouchingAnEdgeStaysApart", 2, {{0, 0, 10, 10}}, {10, 0, 10, 10}, {{0, 0, 10, 10}, {10, 0, 10, 10}}},
@@ -221,6 +238,7 @@ std::vector<ListCase> ListCases()
         FullListMergePass("FullListOf32MergePassMovesEverySlotAbove", 1, ZK_Rect{5, 0, 8, 10}, ZK_Rect{0, 0, 13, 10}));
     cases.push_back(
         FullListMergePass("FullListOf32MergePassTakesOutSlots1Then0", 2, ZK_Rect{5, 0, 12, 10}, ZK_Rect{0, 0, 25, 10}));
+    cases.push_back(large);
     return cases;
 }
 
@@ -247,6 +265,7 @@ TEST_P(DirtyRectAdd, FoldsTheNewcomerIn)
         EXPECT_EQ(alloc_hook::Calls(), 0);
     }
     EXPECT_EQ(Contents(list.get()), c.expected);
+    EXPECT_EQ(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
     EXPECT_STREQ(ZK_GetError(), kSentinel);
 }
 
@@ -510,23 +529,6 @@ struct List {
 
 } // namespace model
 
-// xorshift64*: the same sequence on every machine.
-struct Random {
-    uint64_t state;
-    uint32_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<uint32_t>((state * 2685821657736338717ULL) >> 32);
-    }
-    int32_t Between(int32_t lo, int32_t hi)
-    {
-        return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1));
-    }
-    template <class T, size_t N> T Pick(const T (&values)[N]) { return values[Next() % N]; }
-};
-
 // Values where arithmetic changes form: the ends of the 32-bit range and
 // the edges of the range within which every cost fits 64 bits (2^28).
 constexpr int32_t kEdges[] = {kMin, kMin + 1, kMax - 1, kMax, -(1 << 28) - 1, -(1 << 28),    (1 << 28) - 1, 1 << 28,
@@ -561,8 +563,12 @@ ZK_Rect RandomRect(Random &random)
     }
 }
 
+// Every slot below the maximum as the model has it, and the list's kept
+// state what its slots make of it.
 void ExpectSameSlots(ZK_DirtyRect *list, const model::List &expected, int step)
 {
+    const char *fault = zk_dirty_rect::KeptStateFault(list);
+    ASSERT_EQ(fault, nullptr) << "step " << step << ": " << fault;
     ASSERT_EQ(ZK_DirtyRect_GetSize(list), expected.count) << "step " << step;
     for (int k = 0; k < expected.max_count; ++k) {
         ASSERT_EQ(*ZK_DirtyRect_GetRect(list, k), expected.rects[k]) << "step " << step << ", slot " << k;
@@ -658,6 +664,187 @@ TEST(DirtyRect, ForcedMergeSeesAWriteThroughGetRect)
     ZK_DirtyRect_AddRect(list.get(), &far);
     expected.Add(far);
     ExpectSameSlots(list.get(), expected, 1);
+}
+
+// A kept list (maximum 16, past its first forced merge) meeting what it
+// cannot keep or does not merge: empty newcomers, a newcomer whose merged
+// box leaves the small range, one too large itself; each against the
+// model, the kept state checked after every add.
+TEST(DirtyRect, KeptListMeetsEmptyAndLargeRectanglesAsTheModelDoes)
+{
+    const std::vector<std::vector<ZK_Rect>> tails = {
+        {{5, 5, 10, 0}, {5, 5, 0, 10}, {5, 5, -3, 4}},
+        {{-(1 << 28) + 1, 0, (1 << 28) - 2, 10}, {-5, 0, (1 << 28) - 1, 10}, {20, 20, 5, 5}},
+        {{0, 0, kMax, 10}, {3, 3, 4, 4}},
+    };
+    for (const std::vector<ZK_Rect> &tail : tails) {
+        SCOPED_TRACE(testing::Message() << tail.front().x << ", " << tail.front().w);
+        List list = MakeList(16);
+        ASSERT_NE(list, nullptr);
+        model::List expected;
+        expected.max_count = 16;
+        std::vector<ZK_Rect> adds;
+        for (int k = 0; k < 17; ++k) {
+            adds.push_back(ZK_Rect{100 * k, 1000, 10, 10});
+        }
+        adds.insert(adds.end(), tail.begin(), tail.end());
+        int step = 0;
+        for (const ZK_Rect &r : adds) {
+            ZK_DirtyRect_AddRect(list.get(), &r);
+            expected.Add(r);
+            ExpectSameSlots(list.get(), expected, step++);
+        }
+    }
+}
+
+// The table in use is the best the processor runs, or the scalar one when
+// the environment asks for it (ctest runs this suite both ways).
+TEST(DirtyRect, KernelsFollowTheSwitch)
+{
+    const char *disable = std::getenv("ZELKIT_DISABLE_SIMD");
+    const zk_dirty_rect::Kernels *best = zk_dirty_rect::Avx2Kernels();
+    if (best == nullptr) {
+        best = zk_dirty_rect::Sse2Kernels();
+    }
+    const bool scalar = (disable != nullptr && std::strcmp(disable, "1") == 0) || best == nullptr;
+    EXPECT_STREQ(zk_dirty_rect::ActiveKernels().name, scalar ? "scalar" : best->name);
+}
+
+// Every vector table against the scalar one, entry by entry, on views of
+// every length with random small rectangles (empty and negative sizes
+// among them), random partners and costs, and every row range the list
+// asks for: the same results and the same views afterwards.
+TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
+{
+    using zk_dirty_rect::Edges;
+    using zk_dirty_rect::Kernels;
+    using zk_dirty_rect::View;
+    const Kernels &scalar = zk_dirty_rect::kScalarKernels;
+    std::vector<const Kernels *> tables;
+    for (const Kernels *table : {zk_dirty_rect::Sse2Kernels(), zk_dirty_rect::Avx2Kernels()}) {
+        if (table != nullptr) {
+            tables.push_back(table);
+        }
+    }
+    Random random{0x6e77e15ULL};
+    const auto rect = [&random]() {
+        return ZK_Rect{random.Between(-200, 200), random.Between(-200, 200), random.Between(-3, 60),
+                       random.Between(-3, 60)};
+    };
+    const auto fill = [&](View &view, int32_t n) {
+        std::memset(&view, 0, sizeof view);
+        for (int32_t k = 0; k < n; ++k) {
+            view.shadow[k] = rect();
+            const Edges e = zk_dirty_rect::EdgesOf(view.shadow[k]);
+            view.left[k] = e.left;
+            view.top[k] = e.top;
+            view.right[k] = e.right;
+            view.bottom[k] = e.bottom;
+            view.area[k] = e.area;
+            const bool none = k + 1 >= n || random.Next() % 4 == 0;
+            view.partner[k] = none ? zk_dirty_rect::kNone : random.Between(k + 1, n - 1);
+            view.cost[k] = none ? zk_dirty_rect::kNoCost : random.Between(-500, 5000);
+        }
+    };
+    const auto same_rows = [](const View &a, const View &b, int32_t n) {
+        return std::memcmp(a.partner, b.partner, sizeof a.partner[0] * static_cast<size_t>(n)) == 0 &&
+               std::memcmp(a.cost, b.cost, sizeof a.cost[0] * static_cast<size_t>(n)) == 0;
+    };
+    for (const Kernels *table : tables) {
+        SCOPED_TRACE(table->name);
+        for (int trial = 0; trial < 400; ++trial) {
+            const int32_t n = random.Between(1, 33);
+            SCOPED_TRACE(testing::Message() << "trial " << trial << ", n " << n);
+            View base;
+            fill(base, n);
+            const Edges e = zk_dirty_rect::EdgesOf(rect());
+            View a = base;
+            View b = base;
+            const int32_t to = random.Between(1, n);
+            ASSERT_EQ(table->offer(a, to, e, n), scalar.offer(b, to, e, n));
+            ASSERT_TRUE(same_rows(a, b, n));
+            if (n >= 2) {
+                const int32_t from = random.Between(0, n - 2);
+                const int32_t end = random.Between(from + 1, n);
+                ASSERT_EQ(table->cheapest(base, from, end, e), scalar.cheapest(base, from, end, e));
+            }
+            a = base;
+            b = base;
+            const int32_t gone = random.Between(0, n - 1);
+            ASSERT_EQ(table->partner_gone(a, gone, n), scalar.partner_gone(b, gone, n));
+            ASSERT_TRUE(same_rows(a, b, n));
+            a = base;
+            b = base;
+            const int32_t i = random.Between(0, n - 1);
+            const int32_t j = random.Between(i + 1, n);
+            ASSERT_EQ(table->merged(a, i, j, n, e), scalar.merged(b, i, j, n, e));
+            ASSERT_TRUE(same_rows(a, b, n));
+            ZK_Rect box = rect();
+            box.w = std::max(box.w, 1);
+            box.h = std::max(box.h, 1);
+            const Edges box_edges = zk_dirty_rect::EdgesOf(box);
+            ASSERT_EQ(table->last_overlap(base, n, box_edges), scalar.last_overlap(base, n, box_edges));
+            View copy = base;
+            ASSERT_TRUE(table->same_slots(copy.shadow, base.shadow, n));
+            reinterpret_cast<unsigned char *>(copy.shadow)[random.Next() % (16 * static_cast<uint32_t>(n))] ^= 1;
+            ASSERT_FALSE(table->same_slots(copy.shadow, base.shadow, n));
+        }
+    }
+}
+
+// The check of the kept state finds each kind of damage to it.
+TEST(DirtyRect, KeptStateCheckFindsADamagedView)
+{
+    using zk_dirty_rect::View;
+    const struct {
+        const char *name;
+        void (*damage)(View &view, int row); // row: one neither stale nor last
+    } cases[] = {
+        {"count above the maximum", [](View &view, int) { view.count = 33; }},
+        {"costed above count", [](View &view, int) { view.costed = view.count + 1; }},
+        {"costed negative", [](View &view, int) { view.costed = -1; }},
+        {"stale row above count", [](View &view, int) { view.stale |= zk_dirty_rect::Bit(view.count); }},
+        {"a large rectangle described", [](View &view, int) { view.shadow[3].w = 1 << 29; }},
+        {"a left edge", [](View &view, int) { ++view.left[2]; }},
+        {"a top edge", [](View &view, int) { ++view.top[2]; }},
+        {"a right edge", [](View &view, int) { ++view.right[2]; }},
+        {"a bottom edge", [](View &view, int) { ++view.bottom[2]; }},
+        {"an area", [](View &view, int) { ++view.area[2]; }},
+        {"a partner",
+         [](View &view, int row) { view.partner[row] = view.partner[row] == row + 1 ? row + 2 : row + 1; }},
+        {"a cost", [](View &view, int row) { --view.cost[row]; }},
+        {"a last row's partner",
+         [](View &view, int) {
+             view.stale &= ~zk_dirty_rect::Bit(view.costed - 1);
+             view.partner[view.costed - 1] = 0;
+         }},
+        {"an uncosted row not stale",
+         [](View &view, int) {
+             view.costed = view.count - 1;
+             view.stale = zk_dirty_rect::Bit(view.count - 1) - 1;
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // A full list of 20 after a forced merge: every row worked out.
+        List list = MakeList(20);
+        ASSERT_NE(list, nullptr);
+        for (int k = 0; k < 21; ++k) {
+            const ZK_Rect r = {30 * k, 7 * k, 10 + k, 10};
+            ZK_DirtyRect_AddRect(list.get(), &r);
+        }
+        View &view = zk_dirty_rect::ViewOf(list.get());
+        ASSERT_EQ(view.count, 20);
+        ASSERT_EQ(view.costed, 20);
+        ASSERT_EQ(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
+        int row = 0;
+        while ((view.stale & zk_dirty_rect::Bit(row)) != 0) {
+            ++row;
+        }
+        ASSERT_LT(row + 2, view.costed);
+        c.damage(view, row);
+        EXPECT_NE(zk_dirty_rect::KeptStateFault(list.get()), nullptr);
+    }
 }
 
 // ---- Bulk and clipped adds --------------------------------------------------
@@ -806,9 +993,9 @@ TEST(DirtyRect, NewListSlotsAreEmptyRectangles)
 {
     for (int max : {1, 32}) {
         SCOPED_TRACE(max);
-        void *used = std::malloc(sizeof(ZK_DirtyRect));
+        void *used = std::malloc(sizeof(zk_dirty_rect::Record));
         ASSERT_NE(used, nullptr);
-        std::memset(used, 0xA5, sizeof(ZK_DirtyRect));
+        std::memset(used, 0xA5, sizeof(zk_dirty_rect::Record));
         std::free(used);
         List list = MakeList(max);
         ASSERT_NE(list, nullptr);

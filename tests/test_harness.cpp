@@ -288,6 +288,39 @@ TEST_F(HarnessResult, MessagesAreCutAt511BytesAndEmptyOnesShowAsNull)
     TestSuite_Destroy(suite);
 }
 
+// Names and paths are held as given, null ones too: the report shows them
+// as "(null)", the case's line and the failure's alike.
+TEST_F(Harness, ANullCaseNameAndFailureFileShowAsNull)
+{
+    ASSERT_EQ(TestSuite_AddTest(suite_, nullptr, [](TestResult *r) { TestResult_Check(r, 0, nullptr, 3, "x"); }), 0);
+    EXPECT_EQ(RunSuite(suite_), "testing (null)...\n" + Block("(null)", 3, "x") + Totals(0, 1));
+}
+
+// A record whose list or result was taken away and cleared is still freed,
+// with nothing of it left behind.
+TEST(HarnessMissingRecords, ARecordWhoseListOrResultIsGoneIsStillFreed)
+{
+    alloc_hook::Scope hook;
+    TestSuite *suite = TestSuite_Create("s");
+    ASSERT_NE(suite, nullptr);
+    ZK_Array_Destroy(suite->cases);
+    suite->cases = nullptr;
+    TestSuite_Destroy(suite);
+
+    TestCase *test = TestCase_Create("c", Nothing);
+    ASSERT_NE(test, nullptr);
+    TestResult_Destroy(test->result);
+    test->result = nullptr;
+    TestCase_Release(test);
+
+    TestResult *result = TestResult_Create();
+    ASSERT_NE(result, nullptr);
+    ZK_Array_Destroy(result->failures);
+    result->failures = nullptr;
+    TestResult_Destroy(result);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
 TEST_F(HarnessResult, FailureCreateFormatsByPrintfRules)
 {
     TestFailure *fail = TestFailure_Create(kFile, 4, "%s=%d", "x", 42);

@@ -76,11 +76,14 @@ int ZK_Array_Reserve(ZK_Array *array, int capacity)
     if (array->capacity >= capacity) {
         return 0;
     }
-    // A request whose byte size does not fit size_t (only possible where
-    // size_t is 32 bits) is as unservable as one malloc refuses.
-    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(void *)) {
-        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
-        return -1;
+    // A request whose byte size does not fit size_t is as unservable as one
+    // malloc refuses.  Only where size_t is 32 bits can an int count be too
+    // many; elsewhere the test is not compiled.
+    if constexpr (static_cast<size_t>(INT_MAX) > SIZE_MAX / sizeof(void *)) {
+        if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(void *)) {
+            ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+            return -1;
+        }
     }
     auto *items = static_cast<void **>(std::malloc(static_cast<size_t>(capacity) * sizeof(void *)));
     if (items == nullptr) {
@@ -117,13 +120,17 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
         // 2c + 4 in a wider type: past INT_MAX slots the array cannot grow
         // further, and the request for INT_MAX then fails as a full heap.
         const long long wanted = 2LL * array->capacity + 4;
-        if (ZK_Array_Reserve(array, wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted)) != 0) {
+        const int grown =
+            wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted); // GCOVR_EXCL_BR_LINE: past 2^30 slots only
+        if (ZK_Array_Reserve(array, grown) != 0) {
             return -1;
         }
+        // GCOVR_EXCL_START: a full array of INT_MAX slots (16 GiB) only
         if (count >= array->capacity) {
             ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
             return -1;
         }
+        // GCOVR_EXCL_STOP
     }
     if (array->init_func != nullptr) {
         const Callbacks saved = MarkBusy(array);

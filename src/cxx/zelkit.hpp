@@ -8,8 +8,8 @@
  * C routine it names, so results, messages and ownership are the C API's,
  * given beside each one in its own header.
  *
- * Owners.  zk::Array<T>, zk::String and zk::DirtyRect each own one C
- * record and give it back in their destructor.  They move and do not copy;
+ * Owners.  zk::Array<T>, zk::String, zk::DirtyRect and zk::DirtyGrid each
+ * own one C record and give it back in their destructor.  They move and do not copy;
  * a moved-from owner, one whose making failed (test it with `if (owner)`)
  * and one after release() are empty: get() is null and every operation on
  * it does what the C routine does with a null record: it fails with that
@@ -19,7 +19,7 @@
  * The owners belong to one thread at a time, as the records do.
  *
  * Cost.  The methods are inline and hold no state of their own, so a loop
- * over zk::Array<T> or a zk::DirtyRect compiles to the loop over the C
+ * over zk::Array<T>, a zk::DirtyRect or a zk::DirtyGrid compiles to the loop over the C
  * record (bench/bench_cxx.cpp puts them side by side).
  */
 #ifndef ZELKIT_HPP
@@ -27,6 +27,7 @@
 
 #include "zk_array.h"
 #include "zk_core.h"
+#include "zk_dirty_grid.h"
 #include "zk_dirty_rect.h"
 #include "zk_rect.h"
 #include "zk_string.h"
@@ -494,6 +495,82 @@ public:
 private:
     struct Adopt {};
     DirtyRect(ZK_DirtyRect *list, Adopt) noexcept : Owner(list) {}
+};
+
+/*
+ * An owned ZK_DirtyGrid; range-for yields each rectangle that covers the
+ * dirty cells, in the grid's row order, as const ZK_Rect &, valid until a
+ * cell changes.  Reading the rectangles (size(), begin(), rects()) works
+ * them out first when the grid has changed, as the C routines do.
+ */
+class DirtyGrid : public detail::Owner<ZK_DirtyGrid, ZK_DirtyGrid_Destroy> {
+public:
+    using iterator = const ZK_Rect *;
+
+    /* A grid over width x height pixels (1 to 32768 each) in cells of
+     * cell_size (8 to 256, a power of two); empty owner, with the message,
+     * for another size or when the block cannot be had. */
+    DirtyGrid(int width, int height, int cell_size) noexcept : Owner(ZK_DirtyGrid_Create(width, height, cell_size))
+    {
+    }
+    /* Takes ownership of a C grid (or null, for an empty owner). */
+    static DirtyGrid adopt(ZK_DirtyGrid *grid) noexcept { return DirtyGrid(grid, Adopt{}); }
+    /* ZK_DirtyGrid_GetMemorySize: the bytes such a grid takes; 0, with the
+     * message, for a size it refuses. */
+    static std::size_t memory_size(int width, int height, int cell_size) noexcept
+    {
+        return ZK_DirtyGrid_GetMemorySize(width, height, cell_size);
+    }
+
+    /* ZK_DirtyGrid_AddRect: true when marked (or nothing to mark). */
+    bool add(const ZK_Rect &rect) noexcept { return ZK_DirtyGrid_AddRect(record_, &rect) == 0; }
+    /* ZK_DirtyGrid_AddRects of rects[0] to rects[count - 1]. */
+    bool add(const ZK_Rect *rects, int count) noexcept { return ZK_DirtyGrid_AddRects(record_, rects, count) == 0; }
+    /* ZK_DirtyGrid_AddAll: every cell dirty. */
+    bool add_all() noexcept { return ZK_DirtyGrid_AddAll(record_) == 0; }
+    void clear() noexcept { ZK_DirtyGrid_Clear(record_); }
+
+    /* ZK_DirtyGrid_GetCellCount: -1 for an empty owner. */
+    int cell_count() const noexcept { return ZK_DirtyGrid_GetCellCount(record_); }
+    /* ZK_DirtyGrid_Test: ZK_DIRTYGRID_NONE, _SOME or _ALL; -1 for an empty
+     * owner. */
+    int test(const ZK_Rect &rect) const noexcept { return ZK_DirtyGrid_Test(record_, &rect); }
+    /* ZK_DirtyGrid_TestCell: 1 dirty, 0 clean, -1 outside the grid. */
+    int test_cell(int column, int row) const noexcept { return ZK_DirtyGrid_TestCell(record_, column, row); }
+
+    /* ZK_DirtyGrid_GetSize: the rectangles' number; -1 for an empty owner. */
+    int size() const noexcept { return ZK_DirtyGrid_GetSize(record_); }
+    bool empty() const noexcept { return size() <= 0; }
+    /* ZK_DirtyGrid_GetRects: null for an empty owner. */
+    const ZK_Rect *rects() const noexcept { return ZK_DirtyGrid_GetRects(record_); }
+    /* An empty owner yields nothing, and no message is stored for it. */
+    iterator begin() const noexcept { return record_ != nullptr ? rects() : nullptr; }
+    iterator end() const noexcept { return record_ != nullptr ? rects() + size() : nullptr; }
+
+    int width() const noexcept { return ZK_DirtyGrid_GetWidth(record_); }
+    int height() const noexcept { return ZK_DirtyGrid_GetHeight(record_); }
+    int cell_size() const noexcept { return ZK_DirtyGrid_GetCellSize(record_); }
+    int columns() const noexcept { return ZK_DirtyGrid_GetColumns(record_); }
+    int rows() const noexcept { return ZK_DirtyGrid_GetRows(record_); }
+
+    /* The SDL glue of zk_sdl.h, as DirtyRect's: ZK_DirtyGrid_UpdateWindowSurface
+     * presents the rectangles on an SDL_Window's surface,
+     * ZK_DirtyGrid_UpdateTexture uploads them from a frame in memory to an
+     * SDL_Texture.  True on success; false with the C routine's message. */
+    template <class Window>
+    bool update_window_surface(Window *window) const noexcept
+    {
+        return ZK_DirtyGrid_UpdateWindowSurface(get(), window) == 0;
+    }
+    template <class Texture>
+    bool update_texture(Texture *texture, const void *pixels, int pitch) const noexcept
+    {
+        return ZK_DirtyGrid_UpdateTexture(get(), texture, pixels, pitch) == 0;
+    }
+
+private:
+    struct Adopt {};
+    DirtyGrid(ZK_DirtyGrid *grid, Adopt) noexcept : Owner(grid) {}
 };
 
 } // namespace zk

@@ -25,6 +25,14 @@
  *
  * Threads: a list may be used from any thread, by one thread at a time;
  * nothing here is locked.
+ *
+ * A list made with a maximum of 16 or more keeps, from its first forced
+ * merge on, what it needs to cost only the newcomer's pairs; a write into a
+ * slot (through
+ * ZK_DirtyRect_GetRect or the rects field) is seen by the next addition and
+ * changes no result.  Its searches use SSE2 or AVX2 where the processor has
+ * them, chosen on the first addition; ZELKIT_DISABLE_SIMD=1 in the
+ * environment then forces the scalar forms (the results are the same).
  */
 #ifndef ZK_DIRTY_RECT_H
 #define ZK_DIRTY_RECT_H
@@ -40,33 +48,6 @@ extern "C" {
 /* The largest maximum a list can be made with. */
 #define ZK_DIRTYRECT_MAX 32
 
-/*
- * What the list keeps from one addition to the next so that a full list
- * finds its cheapest pair without costing every pair again, and scans for
- * overlaps without working out edges: for each held slot its edges and its
- * cheapest partner among the slots above it, and a copy of the slots these
- * describe.  The copy follows every change the list makes to its slots; an
- * addition that finds it differing from the slots (a write through
- * ZK_DirtyRect_GetRect, or count changed) works everything out afresh, so
- * such a write changes no result.  Private to the list: read nothing from
- * it.
- */
-typedef struct ZK_DirtyRectPairs {
-    int32_t count;                        /* slots described; -1: none */
-    int32_t costed;                       /* slots below it offered as partners */
-    uint64_t stale;                       /* slots whose partner is to be found afresh */
-    int32_t left[ZK_DIRTYRECT_MAX + 1];   /* x */
-    int32_t top[ZK_DIRTYRECT_MAX + 1];    /* y */
-    int32_t right[ZK_DIRTYRECT_MAX + 1];  /* x + w */
-    int32_t bottom[ZK_DIRTYRECT_MAX + 1]; /* y + h */
-    int64_t area[ZK_DIRTYRECT_MAX + 1];   /* w * h */
-    /* The cheapest higher slot, -1: none; 64 bits wide like its cost, so
-     * that both move in the same vector lanes. */
-    int64_t partner[ZK_DIRTYRECT_MAX + 1];
-    int64_t cost[ZK_DIRTYRECT_MAX + 1];   /* what merging with it adds; INT64_MAX: none */
-    ZK_Rect shadow[ZK_DIRTYRECT_MAX + 1]; /* the slots as described */
-} ZK_DirtyRectPairs;
-
 typedef struct ZK_DirtyRect {
     /* Slots 0 to count - 1 hold the list; slot count is scratch space for a
      * newcomer while a full list chooses what to merge.  Slots at or above
@@ -75,7 +56,8 @@ typedef struct ZK_DirtyRect {
     ZK_Rect rects[ZK_DIRTYRECT_MAX + 1];
     int32_t max_count; /* 1 to ZK_DIRTYRECT_MAX */
     int32_t count;     /* 0 to max_count */
-    ZK_DirtyRectPairs pairs;
+    /* The list's own state follows in the same block, out of sight: copy
+     * a list only through its routines. */
 } ZK_DirtyRect;
 
 /*

@@ -118,6 +118,18 @@ int UseEverything()
     dirty.clear();
     zk::DirtyRect other = zk::DirtyRect::adopt(dirty.release());
     total += other.get() != nullptr ? 1 : 0;
+
+    zk::DirtyGrid grid(64, 48, 16);
+    total += grid.add(rect) && grid.add(&rect, 1) && grid.add_all() ? 1 : 0;
+    for (const ZK_Rect &each : grid) {
+        total += each.w;
+    }
+    total += grid.cell_count() + grid.test(rect) + grid.test_cell(0, 0) + grid.size() + (grid.empty() ? 1 : 0);
+    total += grid.rects()->h + grid.width() + grid.height() + grid.cell_size() + grid.columns() + grid.rows();
+    total += static_cast<int>(zk::DirtyGrid::memory_size(64, 48, 16) & 1);
+    grid.clear();
+    zk::DirtyGrid taken_grid = zk::DirtyGrid::adopt(grid.release());
+    total += taken_grid ? 1 : 0;
     return total;
 }
 
