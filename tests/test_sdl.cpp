@@ -822,3 +822,30 @@ TEST_F(SdlTextureGlue, TheCxxListPresentsAndUploadsThroughTheGlue)
     EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
     SDL_DestroyTexture(texture);
 }
+
+// zk::DirtyGrid's glue methods are the grid's C routines: the grid's
+// rectangles presented and uploaded, an empty owner refused.
+TEST_F(SdlTextureGlue, TheCxxGridPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyGrid grid(64, 48, 8);
+    ASSERT_TRUE(grid.add({1, 2, 3, 4}));
+    EXPECT_TRUE(grid.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {0, 0, 8, 8}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(grid.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {0, 0, 8, 8}));
+
+    zk::DirtyGrid empty(0, 0, 8);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}

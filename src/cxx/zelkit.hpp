@@ -553,6 +553,21 @@ public:
     int columns() const noexcept { return ZK_DirtyGrid_GetColumns(record_); }
     int rows() const noexcept { return ZK_DirtyGrid_GetRows(record_); }
 
+    /* The SDL glue of zk_sdl.h, as DirtyRect's: ZK_DirtyGrid_UpdateWindowSurface
+     * presents the rectangles on an SDL_Window's surface,
+     * ZK_DirtyGrid_UpdateTexture uploads them from a frame in memory to an
+     * SDL_Texture.  True on success; false with the C routine's message. */
+    template <class Window>
+    bool update_window_surface(Window *window) const noexcept
+    {
+        return ZK_DirtyGrid_UpdateWindowSurface(get(), window) == 0;
+    }
+    template <class Texture>
+    bool update_texture(Texture *texture, const void *pixels, int pitch) const noexcept
+    {
+        return ZK_DirtyGrid_UpdateTexture(get(), texture, pixels, pitch) == 0;
+    }
+
 private:
     struct Adopt {};
     DirtyGrid(ZK_DirtyGrid *grid, Adopt) noexcept : Owner(grid) {}
