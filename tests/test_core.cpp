@@ -71,7 +71,7 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
 // that every runtime reads whole is a literal, and "%%n", "%5%n" and
 // "%l%n" format as they always have.
 // musl, the web's C library, checks a whole format before it writes: a '%'
-// conversion with flags, a width, a precision or a length ("%5%", "%l%"),
+// conversion with flags, a width, a precision or a length ("%5%", "%*%"),
 // an unknown length ("%I") or a lone '%' at the end is an error there, and
 // nothing is written.  Such a format is then stored as its own text, as any
 // format the runtime cannot expand; glibc and mingw expand them.
@@ -146,7 +146,7 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
     for (const char *format : {"%*%n%d", "%.*%n%d"}) {
         SCOPED_TRACE(format);
         ZK_SetError(format, 5, 42);
-        EXPECT_STREQ(ZK_GetError(), "%n42");
+        EXPECT_STREQ(ZK_GetError(), kRuntimeRefusesOddConversions ? format : "%n42");
     }
 }
 
