@@ -64,7 +64,8 @@ build_dependency() {
     local name=$1 source=$2
     shift 2
     local compiler prefix
-    compiler=$(emcc --version | head -n 1)
+    # sed reads to the end: emcc fails when its output's reader leaves early.
+    compiler=$(emcc --version | sed -n 1p)
     prefix=$zk_cache/$name-wasm32-emscripten-$(zk_digest "$compiler" "$@" "$(cat "$toolchain")")
     if [[ ! -d "$prefix" ]]; then
         echo "building $name for wasm32-emscripten into $prefix" >&2
