@@ -41,17 +41,17 @@
 //
 // Where the pixels are.  On the window surface the frame is drawn into the
 // surface SDL_GetWindowSurface returns: under the offscreen driver that is
-// the driver's own framebuffer, a surface SDL allocates with its SIMD
-// alignment, so the benchmark meets the memory layout a program meets, not
-// one of its own choosing.  How a blit's edges meet the cache lines depends
-// on it (SDL 2.26's copy streams the aligned middle of a row and copies the
-// tail plainly), so each run records the address of the first pixel modulo
-// 64 and the pitch modulo 64 (counters pixels_mod64 and pitch_mod64).
+// the driver's own framebuffer, a surface SDL allocates itself, so the
+// benchmark meets the memory layout a program meets, not one of its own
+// choosing.  How a copy's edges meet the cache lines depends on it (SDL
+// 2.26's blit streams the aligned middle of a row and copies the tail
+// plainly), so each run records the address of the first pixel modulo 64
+// and the pitch modulo 64 (counters pixels_mod64 and pitch_mod64).
 //
 // The painter keeps the cost of a rectangle low, in every mode alike: the
 // background (tiles, and the scene's static parts) is drawn once into a
-// surface of the screen's format, so repainting it under a rectangle is one
-// copy; a thing is drawn clipped by handing SDL_LowerBlit (or SDL_FillRect)
+// surface of the screen's format, so repainting it under a rectangle is a
+// memcpy per row; a thing is drawn clipped by handing SDL_LowerBlit (or SDL_FillRect)
 // the already clipped source and destination, with no clip rectangle to set
 // and reset.  The grid's painter draws each thing once: the grid's
 // ZK_DirtyGrid_Test says whether none, some or all of the cells under its
@@ -275,7 +275,6 @@ public:
             return std::string("the reference frame: ") + SDL_GetError();
         }
         MakeScene();
-        ChooseCopy();
         PaintAll(screen_);
         return PresentAll() ? std::string() : std::string("the first present: ") + SDL_GetError();
     }
@@ -381,7 +380,6 @@ public:
 
     double pixels_mod64() const { return static_cast<double>(reinterpret_cast<std::uintptr_t>(screen_->pixels) % 64); }
     double pitch_mod64() const { return static_cast<double>(screen_->pitch % 64); }
-    double blit_large() const { return blit_large_ ? 1.0 : 0.0; }
 
     double list_us_ = 0.0, paint_us_ = 0.0, present_us_ = 0.0, pixels_ = 0.0, rects_ = 0.0;
     double cells_ = 0.0, full_frames_ = 0.0;
@@ -602,19 +600,13 @@ private:
         SDL_LowerBlit(images_[static_cast<size_t>(thing.image)], &from, target, &to);
     }
 
-    // The background under area, copied from the cached picture: row by
-    // row with memcpy, whose ordinary stores leave the rows in the cache for
-    // the sprites and the present that follow; or, for a large area when
-    // SDL's blit measured faster at start, with SDL's blit, whose streaming
-    // stores win once a copy outgrows the caches.
+    // The background under area, copied from the cached picture row by row
+    // with memcpy, whose ordinary stores leave the rows in the cache for the
+    // things drawn next and for the present.  (SDL's blit of the same copy
+    // streams the aligned middle of each row past the cache, and in whole
+    // frames timed side by side with this one it was never the cheaper.)
     void PaintBackground(SDL_Surface *target, const ZK_Rect &area)
     {
-        if (blit_large_ && static_cast<double>(area.w) * area.h * 4 >= static_cast<double>(bounds_.w) * bounds_.h) {
-            SDL_Rect from = ZK_Rect_ToSDL(area);
-            SDL_Rect to = from;
-            SDL_LowerBlit(background_, &from, target, &to);
-            return;
-        }
         const size_t offset = static_cast<size_t>(area.x) * 4;
         const size_t bytes = static_cast<size_t>(area.w) * 4;
         const Uint8 *from =
@@ -625,26 +617,6 @@ private:
             from += background_->pitch;
             to += target->pitch;
         }
-    }
-
-    // Times whole frames painted with either copy, in runs of eight so each
-    // meets the cache state its own kind leaves, twice over, and keeps SDL's
-    // blit for large areas when its best frame was the faster.  Whole
-    // frames, not the copy alone: streaming stores leave the frame out of
-    // the cache for the sprites drawn next, which a copy timed alone does
-    // not show.
-    void ChooseCopy()
-    {
-        double best[2] = {1e30, 1e30}; // rows, blit
-        for (int run = 0; run < 4; ++run) {
-            blit_large_ = run % 2 == 1;
-            for (int round = 0; round < 8; ++round) {
-                const double start = Now();
-                PaintAll(screen_);
-                best[run % 2] = std::min(best[run % 2], Now() - start);
-            }
-        }
-        blit_large_ = best[1] < best[0];
     }
 
     void PaintAll(SDL_Surface *target)
@@ -789,8 +761,7 @@ private:
     int frame_number_ = 0;
     ZK_DirtyRect *dirty_ = nullptr;
     ZK_DirtyGrid *grid_ = nullptr;
-    bool blit_large_ = false; // large areas copied with SDL's blit
-    int held_frames_ = 0;     // frames the rule still draws whole unmarked
+    int held_frames_ = 0; // frames the rule still draws whole unmarked
     int rows_ = 0;
     std::vector<int> row_start_, fill_, row_rects_;
 };
@@ -832,7 +803,6 @@ void Frames(benchmark::State &state, Config config)
     state.counters["full"] = per_frame(scene.full_frames_);
     state.counters["pixels_mod64"] = scene.pixels_mod64();
     state.counters["pitch_mod64"] = scene.pitch_mod64();
-    state.counters["blit_large"] = scene.blit_large();
 }
 
 struct ModeName {

@@ -79,16 +79,16 @@ inline int32_t TrailingZeros(uint64_t v)
 #endif
 }
 
-// The parts of the block: the record, then bits, rectangles and run
-// indices, each at an offset its type's alignment divides.
+// The parts of the block: the record, then bits, rectangles and the two
+// rows of rectangle indices, each at an offset its type's alignment
+// divides.
 struct Layout {
     int32_t columns;
     int32_t rows;
     int32_t words;
-    int32_t runs; // the most runs a row can hold
-    size_t bits;  // offset of the bits
-    size_t rects; // offset of the rectangles
-    size_t owners;
+    size_t bits;   // offset of the bits
+    size_t rects;  // offset of the rectangles
+    size_t owners; // offset of the rectangle indices
     size_t total;
 };
 
@@ -109,9 +109,9 @@ bool Plan(int width, int height, int cell_size, Layout *out)
     l.columns = (width + cell_size - 1) / cell_size;
     l.rows = (height + cell_size - 1) / cell_size;
     l.words = (l.columns + 63) / 64;
-    l.runs = (l.columns + 1) / 2;
     const auto rows = static_cast<size_t>(l.rows);
-    const auto runs = static_cast<size_t>(l.runs);
+    // The most runs a row can hold, every other cell dirty.
+    const auto runs = static_cast<size_t>(l.columns + 1) / 2;
     l.bits = RoundUp(sizeof(ZK_DirtyGrid), alignof(uint64_t));
     l.rects = l.bits + rows * static_cast<size_t>(l.words) * sizeof(uint64_t);
     l.owners = l.rects + rows * runs * sizeof(ZK_Rect);
@@ -276,10 +276,11 @@ void RunsOf(const uint64_t *row, int32_t words, RowRuns &runs)
         uint64_t w = row[k];
         const int32_t base = k << 6;
         if (open >= 0) {
-            const uint64_t past = w + 1; // the run's bits at the word's start, carried through
-            if (past == 0) {
+            if (w == kAll) {
                 continue; // the whole word is the run's
             }
+            // The carry runs through the run's bits at the word's start.
+            const uint64_t past = w + 1;
             runs.Run(open, base + TrailingZeros(past));
             open = -1;
             w &= past;

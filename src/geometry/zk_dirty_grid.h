@@ -72,11 +72,11 @@
  * left unwritten, so an operating system that hands out memory on first
  * use commits only the bits and the rectangles frames actually make.  The
  * largest sizes are accepted rather than refused: on a machine without the
- * memory (a 32-bit process, say) creation fails with the out-of-memory
- * message, and a larger cell size cuts the cost by four for each doubling.
+ * memory (a 32-bit process whose address space is taken, say) creation
+ * fails with the out-of-memory message, and a larger cell size cuts the cost by four for each doubling.
  *
- * Cost.  Marking a rectangle writes one or two 64-bit words per row of
- * cells it spans and keeps the count with a population count of the bits
+ * Cost.  Marking a rectangle writes, for each row of cells it spans, the
+ * 64-bit words its columns fall in (one for a sprite's few cells), and keeps the count with a population count of the bits
  * it turned on.  The rectangles are worked out on the first GetSize or
  * GetRects after a change, in one pass over the rows that hold dirty cells
  * (each run found with bit arithmetic on its words, and matched with the

@@ -71,9 +71,9 @@ int ZK_Rect_Intersect(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
  * stores and then its tail with ordinary ones; when the tail lands in a
  * cache line the streaming stores half wrote, that row costs many times
  * what it should.  A dirty list's rectangles, with edges anywhere, meet
- * that often.  At 4 bytes a pixel, with rows that start on a 64-byte line
- * (SDL's surfaces do), a cell of 16 pixels or more puts every left and
- * right edge on a line, and the slow path is never taken.  So snap each
+ * that often.  At 4 bytes a pixel, with rows that start on a 64-byte line,
+ * a cell of 16 pixels or more puts every left and right edge on a line, and
+ * the slow path is never taken.  So snap each
  * held rectangle, with the window's bounds, before repainting and
  * presenting it.  Snapped rectangles may overlap where the list's only
  * touched: the overlap is repainted twice, which costs little and changes
