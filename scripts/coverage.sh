@@ -36,13 +36,14 @@ out=$build/coverage
 
 # Tests that run no code of this build: those labelled headers and
 # compile-fail compile, the subproject consumers build a zelkit of their
-# own, uninstrumented; the documentation checks read text, the configure
-# check stops at configuring, the retry runner's check runs a script.
-# Everything else runs: the suites, the program, the link test, the install
-# consumers and the quick start (which link the instrumented archive), the
+# own, uninstrumented, the documentation checks read text (all but the
+# quick start, labelled consumer too, which runs a game linked against the
+# instrumented archive), the configure check stops at configuring, the
+# retry runner's check runs a script.  Everything else runs: the suites,
+# the program, the link test, the install consumers, the quick start, the
 # examples.
-not_counted_labels='^(headers|compile-fail|subproject)$'
-not_counted='^(configure\.|docs\.(ErrorsTable|LinksResolve)|tries\.)'
+not_counted_labels='^(headers|compile-fail|subproject|docs)$'
+not_counted='^(configure|tries)\.'
 
 if [[ $report_only -eq 0 ]]; then
     cmake --preset coverage "${zk_werror[@]}" >/dev/null
@@ -50,6 +51,7 @@ if [[ $report_only -eq 0 ]]; then
     # Counts of an earlier run would add up with this one's.
     find "$build" -name '*.gcda' -delete
     ctest --preset coverage -j "$zk_jobs" -LE "$not_counted_labels" -E "$not_counted"
+    ctest --preset coverage -L '^docs$' -L '^consumer$'
 fi
 
 mkdir -p "$out"

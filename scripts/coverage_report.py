@@ -26,9 +26,9 @@ import os
 import re
 import sys
 
-MARK = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START)\b")
+MARK = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START|BR_START)\b")
 # A mark carries its reason: a colon and some words after it.
-REASONED = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START)\b:\s*\w")
+REASONED = re.compile(r"GCOVR_EXCL_(?:LINE|BR_LINE|START|BR_START)\b:\s*\w")
 
 
 def resolve(raw_path, out_path):

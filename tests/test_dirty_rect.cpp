@@ -788,6 +788,42 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
             ASSERT_TRUE(table->same_slots(copy.shadow, base.shadow, n));
             reinterpret_cast<unsigned char *>(copy.shadow)[random.Next() % (16 * static_cast<uint32_t>(n))] ^= 1;
             ASSERT_FALSE(table->same_slots(copy.shadow, base.shadow, n));
+            if (table->cheapest_tiny != nullptr && n >= 2) {
+                // Every pair of tiny candidates as the plain search costs
+                // them; a field past 2^13 anywhere is refused.
+                ZK_Rect candidates[33];
+                for (int32_t k = 0; k < n; ++k) {
+                    candidates[k] = trial % 2 == 0 ? base.shadow[k] : GridSquare(random);
+                }
+                const zk_dirty_rect::Pair want = zk_dirty_rect::CheapestSmall(candidates, n - 1);
+                const zk_dirty_rect::Pair got = table->cheapest_tiny(candidates, n - 1);
+                ASSERT_EQ(got.i, want.i);
+                ASSERT_EQ(got.j, want.j);
+                const int32_t edges[] = {-(1 << 13) - 1, 1 << 13};
+                reinterpret_cast<int32_t *>(&candidates[random.Next() % static_cast<uint32_t>(n)])[random.Next() % 4] =
+                    edges[random.Next() % 2];
+                ASSERT_EQ(table->cheapest_tiny(candidates, n - 1).i, -1);
+            }
+            if (table->scan_slots != nullptr && n >= 8) {
+                // The highest slot the box overlaps, as the plain scan finds
+                // it, with tiny slots, grid squares (touching edges), a
+                // field past 2^13 in some slot or in the box.
+                ZK_Rect slots[33];
+                for (int32_t k = 0; k < n; ++k) {
+                    slots[k] = trial % 3 == 0 ? GridSquare(random) : base.shadow[k];
+                }
+                ZK_Rect probe = trial % 3 == 0 ? GridSquare(random) : rect();
+                if (trial % 5 == 1) {
+                    slots[random.Next() % static_cast<uint32_t>(n)].w = 1 << 13;
+                } else if (trial % 5 == 2) {
+                    probe.w = (1 << 13) + random.Between(0, 400);
+                }
+                int32_t want = n - 1;
+                while (want >= 0 && !zk_dirty_rect::Overlaps(slots[want], probe)) {
+                    --want;
+                }
+                ASSERT_EQ(table->scan_slots(slots, n, probe), want);
+            }
         }
     }
 }
@@ -827,10 +863,11 @@ TEST(DirtyRect, KeptStateCheckFindsADamagedView)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         // A full list of 20 after a forced merge: every row worked out.
+        // Coordinates past 2^13, where no kernel costs every pair instead.
         List list = MakeList(20);
         ASSERT_NE(list, nullptr);
         for (int k = 0; k < 21; ++k) {
-            const ZK_Rect r = {30 * k, 7 * k, 10 + k, 10};
+            const ZK_Rect r = {30000 * k, 7000 * k, 10 + k, 10};
             ZK_DirtyRect_AddRect(list.get(), &r);
         }
         View &view = zk_dirty_rect::ViewOf(list.get());

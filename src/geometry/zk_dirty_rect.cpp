@@ -38,13 +38,16 @@ namespace zk_dirty_rect {
 // ---- Thresholds -------------------------------------------------------------
 
 // A list made with a maximum below this never keeps a view: it scans and
-// costs its pairs plainly.  Measured on bench_dirty_rect's suite (time over
+// costs its pairs plainly (with the table's tiny-pair kernel where it has
+// one).  Measured on bench_dirty_rect's suite (time over
 // the plain list's): at maximum 8 the view gave 1.22 to 1.60 on every
 // trace, the plain forms 0.85 to 1.07 on all but the never-cleared one; at
 // 16 the view gives 0.54 to 0.73 on the traces that fill the list.
 constexpr int32_t kShortBelow = 16;
 
-// A longer list sets its view up at a forced merge, not before: a list that
+// A longer list sets its view up at a forced merge that the table's
+// tiny-pair kernel cannot cost (no such kernel, or a field past 2^13), not
+// before: a list that
 // never fills pays nothing for it (bench_dirty_rect's suite: setting it up
 // once 8 were held cost 1.2 to 1.5 of the plain list at maximum 8 on traces
 // whose lists rarely filled).  Once set up it is kept however short the
@@ -57,6 +60,10 @@ constexpr int32_t kShortBelow = 16;
 // the view kept, at maxima 8 to 32).
 constexpr int32_t kDropAfterAbsorbed = 16;
 
+// The merge pass scans its slots with the table's kernel from this many
+// held, when the table has one: it compares eight slots at once.
+constexpr int32_t kScanFrom = 8;
+
 // ---- Plain forms ------------------------------------------------------------
 
 using zk_rect_ops::BoundingBox;
@@ -66,15 +73,6 @@ inline int64_t Area(const ZK_Rect &r)
     return int64_t{r.w} * r.h;
 }
 
-// The overlap test on two rectangles as they are, HitAt's test with far
-// edges in 64 bits: the overlap's sides are at most either width or height,
-// so they fit 32 bits and are above 0 exactly when these differences are.
-inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
-{
-    return std::min(zk_rect_ops::Right(a), zk_rect_ops::Right(b)) > std::max(a.x, b.x) &&
-           std::min(zk_rect_ops::Bottom(a), zk_rect_ops::Bottom(b)) > std::max(a.y, b.y);
-}
-
 inline void RemoveSlot(ZK_DirtyRect *self, int32_t index, int32_t last)
 {
     // Slots index + 1 to last move down by one, in order.
@@ -82,11 +80,6 @@ inline void RemoveSlot(ZK_DirtyRect *self, int32_t index, int32_t last)
         std::memmove(&self->rects[index], &self->rects[index + 1], static_cast<size_t>(last - index) * sizeof(ZK_Rect));
     }
 }
-
-struct Pair {
-    int32_t i;
-    int32_t j;
-};
 
 // The pair search of a full list without a view: every pair of candidates
 // 0 to last, i from 0, j from i + 1, the first cheapest winning.  With every
@@ -270,8 +263,9 @@ bool SameSlotsScalar(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
 
 } // namespace
 
-const Kernels kScalarKernels = {"scalar",     OfferScalar,       CheapestScalar, PartnerGoneScalar,
-                                MergedScalar, LastOverlapScalar, SameSlotsScalar};
+const Kernels kScalarKernels = {"scalar",          OfferScalar,  CheapestScalar,
+                                PartnerGoneScalar, MergedScalar, LastOverlapScalar,
+                                SameSlotsScalar,   nullptr,      nullptr};
 
 namespace {
 
@@ -471,10 +465,15 @@ ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     ZK_Rect box = rect;
     int32_t count = self->count;
     const int32_t held = count;
+    const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
     for (;;) {
         int32_t i = count - 1;
-        while (i >= 0 && !Overlaps(self->rects[i], box)) {
-            --i;
+        if (scan != nullptr && count >= kScanFrom) {
+            i = scan(self->rects, count, box);
+        } else {
+            while (i >= 0 && !Overlaps(self->rects[i], box)) {
+                --i;
+            }
         }
         if (i < 0) {
             break;
@@ -493,12 +492,36 @@ ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 
 // The forced merge of a full list of n (2 or more) with the newcomer in
 // slot n, every pair costed.
-void ForcedPlain(ZK_DirtyRect *self, int32_t n)
+// The cheapest pair of candidates 0 to n, costed here.
+Pair CheapestCosted(const ZK_Rect *rects, int32_t n)
+{
+    return AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
+}
+
+// The cheapest pair: by the table's kernel when it has one and every
+// candidate is tiny, else costed here.
+Pair CheapestOf(const ZK_Rect *rects, int32_t n)
+{
+    const Kernels &kernels = ActiveKernels();
+    if (kernels.cheapest_tiny != nullptr) {
+        const Pair best = kernels.cheapest_tiny(rects, n);
+        if (best.i >= 0) {
+            return best;
+        }
+    }
+    return CheapestCosted(rects, n);
+}
+
+void MergePair(ZK_DirtyRect *self, Pair best, int32_t n)
 {
     ZK_Rect *rects = self->rects;
-    const Pair best = AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
     rects[best.i] = BoundingBox(rects[best.i], rects[best.j]);
     RemoveSlot(self, best.j, n);
+}
+
+void ForcedPlain(ZK_DirtyRect *self, int32_t n)
+{
+    MergePair(self, CheapestOf(self->rects, n), n);
 }
 
 ZK_FOLD void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
@@ -618,6 +641,30 @@ void AddKept(Adder &a, const ZK_Rect &rect)
 // kShortBelow or more, each read at its turn (they may be the list's own
 // slots).  It adds on its slots alone until a forced merge of small
 // rectangles sets the view up.
+// The forced merge of a full list of n without a view, the newcomer in slot
+// n: by the table's tiny-pair kernel where it can, else through a view set
+// up now when every candidate is small, else costed exactly.
+void ForcedWithoutView(Adder &a, const ZK_Rect &newcomer, int32_t n)
+{
+    ZK_DirtyRect *self = a.self;
+    const Pair tiny = a.kernels.cheapest_tiny != nullptr ? a.kernels.cheapest_tiny(self->rects, n) : Pair{-1, -1};
+    if (tiny.i >= 0) {
+        // Every pair costed eight at a time costs less than keeping the
+        // view (bench_dirty_rect's suite, instructions over the plain
+        // list's with the view and with the kernel: forced merges at
+        // maximum 16 0.53 and 0.41, at 32 0.20 and 0.23; sprites at 32
+        // 0.37 and 0.34).
+        MergePair(self, tiny, n);
+    } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
+        // A forced merge of small rectangles: the view pays from here on.
+        SetUp(self, a.view, n);
+        a.kept = true;
+        ForcedMerge(a, newcomer);
+    } else {
+        MergePair(self, CheapestCosted(self->rects, n), n);
+    }
+}
+
 void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     View &view = ViewOf(self);
@@ -637,16 +684,35 @@ void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
         self->rects[n] = newcomer;
         if (n < self->max_count) {
             self->count = n + 1;
-        } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
-            // A forced merge of small rectangles: the view pays from here on.
-            SetUp(self, view, n);
-            a.kept = true;
-            ForcedMerge(a, newcomer);
-        } else {
-            ForcedPlain(self, n);
+            continue;
         }
+        ForcedWithoutView(a, newcomer, n);
     }
     view.count = a.kept ? self->count : -1;
+}
+
+// One rectangle added to a long list that has no view: AddLong's plain
+// steps without its set-up, the forced merge out of line.
+ZK_NOINLINE void ForcedOne(ZK_DirtyRect *self, const ZK_Rect &newcomer, int32_t n)
+{
+    View &view = ViewOf(self);
+    Adder a{self, view, ActiveKernels(), false};
+    ForcedWithoutView(a, newcomer, n);
+    view.count = a.kept ? self->count : -1;
+}
+
+ZK_FOLD void AddOneWithoutView(ZK_DirtyRect *self, const ZK_Rect &newcomer)
+{
+    if (MergePlain(self, newcomer)) {
+        return;
+    }
+    const int32_t n = self->count;
+    self->rects[n] = newcomer;
+    if (n < self->max_count) {
+        self->count = n + 1;
+        return;
+    }
+    ForcedOne(self, newcomer, n);
 }
 
 // Adds rects[0] to rects[count - 1], each read at its turn.  A short list
@@ -654,7 +720,12 @@ void AddLong(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 ZK_FOLD void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     if (self->max_count >= kShortBelow) {
-        AddLong(self, rects, count);
+        if (count == 1 && ViewOf(self).count < 0) {
+            const ZK_Rect newcomer = rects[0];
+            AddOneWithoutView(self, newcomer);
+        } else {
+            AddLong(self, rects, count);
+        }
         return;
     }
     for (int k = 0; k < count; ++k) {

@@ -26,13 +26,14 @@
  * Threads: a list may be used from any thread, by one thread at a time;
  * nothing here is locked.
  *
- * A list made with a maximum of 16 or more keeps, from its first forced
- * merge on, what it needs to cost only the newcomer's pairs; a write into a
- * slot (through
- * ZK_DirtyRect_GetRect or the rects field) is seen by the next addition and
- * changes no result.  Its searches use SSE2 or AVX2 where the processor has
- * them, chosen on the first addition; ZELKIT_DISABLE_SIMD=1 in the
- * environment then forces the scalar forms (the results are the same).
+ * A full list costs its pairs with AVX2 where the processor has it, every
+ * pair eight at a time while every field is within -8192 to 8192; a list
+ * made with a maximum of 16 or more that cannot do so keeps, from its first
+ * forced merge on, what it needs to cost only the newcomer's pairs.  A
+ * write into a slot (through ZK_DirtyRect_GetRect or the rects field) is
+ * seen by the next addition and changes no result.  The vector forms are
+ * chosen on the first addition; ZELKIT_DISABLE_SIMD=1 in the environment
+ * then forces the scalar forms (the results are the same).
  */
 #ifndef ZK_DIRTY_RECT_H
 #define ZK_DIRTY_RECT_H

@@ -238,6 +238,141 @@ ZK_AVX2 bool SameSlotsAvx2(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
     return _mm256_testz_si256(differ, differ) != 0;
 }
 
+ZK_AVX2 inline __m256i Load8(const int32_t *a)
+{
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(a));
+}
+
+// Every pair of candidates rects[0] to rects[last], eight at a time: with
+// every field tiny, costs are exact in 32-bit lanes.  Each lane keeps the
+// first least it meets (pairs come to it in examination order), its pair as
+// the key i * 64 + j, which orders pairs as they are examined; the lanes'
+// least, the lowest key on ties, is the first cheapest pair.
+ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
+{
+    // Room for a full vector past the last candidate; the lanes beyond it
+    // are masked, their entries zero.
+    alignas(32) int32_t left[kSlots + 8];
+    alignas(32) int32_t top[kSlots + 8];
+    alignas(32) int32_t right[kSlots + 8];
+    alignas(32) int32_t bottom[kSlots + 8];
+    alignas(32) int32_t area[kSlots + 8];
+    for (int32_t *a : {left, top, right, bottom, area}) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + last + 1), _mm256_setzero_si256());
+    }
+    uint32_t bits = 0;
+    for (int32_t k = 0; k <= last; ++k) {
+        const ZK_Rect &r = rects[k];
+        bits |= (static_cast<uint32_t>(r.x) + kTinyBias) | (static_cast<uint32_t>(r.y) + kTinyBias) |
+                (static_cast<uint32_t>(r.w) + kTinyBias) | (static_cast<uint32_t>(r.h) + kTinyBias);
+        left[k] = r.x;
+        top[k] = r.y;
+        right[k] = r.x + r.w;
+        bottom[k] = r.y + r.h;
+        area[k] = r.w * r.h;
+    }
+    if (bits >= 2 * kTinyBias) {
+        return Pair{-1, -1};
+    }
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m256i beyond = _mm256_set1_epi32(last + 1);
+    const __m256i none = _mm256_set1_epi32(INT32_MAX);
+    __m256i best = none;
+    __m256i best_key = none;
+    for (int32_t i = 0; i < last; ++i) {
+        const __m256i l = _mm256_set1_epi32(left[i]);
+        const __m256i t = _mm256_set1_epi32(top[i]);
+        const __m256i r = _mm256_set1_epi32(right[i]);
+        const __m256i b = _mm256_set1_epi32(bottom[i]);
+        const __m256i a = _mm256_set1_epi32(area[i]);
+        const __m256i row = _mm256_set1_epi32(i * 64);
+        for (int32_t j = i + 1; j <= last; j += 8) {
+            const __m256i index = _mm256_add_epi32(_mm256_set1_epi32(j), lane);
+            const __m256i w =
+                _mm256_sub_epi32(_mm256_max_epi32(Load8(right + j), r), _mm256_min_epi32(Load8(left + j), l));
+            const __m256i h =
+                _mm256_sub_epi32(_mm256_max_epi32(Load8(bottom + j), b), _mm256_min_epi32(Load8(top + j), t));
+            const __m256i c = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(w, h), Load8(area + j)), a);
+            const __m256i cost = _mm256_blendv_epi8(none, c, _mm256_cmpgt_epi32(beyond, index));
+            const __m256i take = _mm256_cmpgt_epi32(best, cost);
+            best = _mm256_blendv_epi8(best, cost, take);
+            best_key = _mm256_blendv_epi8(best_key, _mm256_add_epi32(row, index), take);
+        }
+    }
+    alignas(32) int32_t lane_cost[8];
+    alignas(32) int32_t lane_key[8];
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lane_cost), best);
+    _mm256_store_si256(reinterpret_cast<__m256i *>(lane_key), best_key);
+    int32_t least = lane_cost[0];
+    int32_t key = lane_key[0];
+    for (int k = 1; k < 8; ++k) {
+        const bool take = lane_cost[k] < least || (lane_cost[k] == least && lane_key[k] < key);
+        least = take ? lane_cost[k] : least;
+        key = take ? lane_key[k] : key;
+    }
+    return Pair{key / 64, key % 64};
+}
+
+// The highest of rects[0] to rects[count - 1] (count >= 8) that box
+// overlaps, eight slots a compare from the top down, or -1.  Each eight
+// are turned into lanes of x, y, w and h; while they and box are tiny
+// (kTinyBias) their far edges are exact in 32 bits and the lanes take
+// Overlaps' test, else those eight are tested one by one.  As in
+// LastOverlapAvx2, the last compare takes slots 0 to 7 when fewer are
+// left, seeing again slots already found apart.
+ZK_AVX2 int32_t ScanSlotsAvx2(const ZK_Rect *rects, int32_t count, const ZK_Rect &box)
+{
+    const uint32_t box_bits = (static_cast<uint32_t>(box.x) + kTinyBias) | (static_cast<uint32_t>(box.y) + kTinyBias) |
+                              (static_cast<uint32_t>(box.w) + kTinyBias) | (static_cast<uint32_t>(box.h) + kTinyBias);
+    const bool box_tiny = box_bits < 2 * kTinyBias;
+    const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(kTinyBias));
+    const __m256i beyond = _mm256_set1_epi32(~static_cast<int32_t>(2 * kTinyBias - 1));
+    const __m256i bx = _mm256_set1_epi32(box.x);
+    const __m256i by = _mm256_set1_epi32(box.y);
+    const __m256i br = _mm256_set1_epi32(box.x + (box_tiny ? box.w : 0));
+    const __m256i bb = _mm256_set1_epi32(box.y + (box_tiny ? box.h : 0));
+    // The lanes below come in slot order 0, 2, 4, 6, 1, 3, 5, 7.
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    for (int32_t k = count - 1;; k -= 8) {
+        const int32_t base = k >= 7 ? k - 7 : 0;
+        const auto *at = reinterpret_cast<const __m256i *>(rects + base);
+        const __m256i a0 = _mm256_loadu_si256(at);
+        const __m256i a1 = _mm256_loadu_si256(at + 1);
+        const __m256i a2 = _mm256_loadu_si256(at + 2);
+        const __m256i a3 = _mm256_loadu_si256(at + 3);
+        const __m256i xy02 = _mm256_unpacklo_epi32(a0, a1);
+        const __m256i wh02 = _mm256_unpackhi_epi32(a0, a1);
+        const __m256i xy46 = _mm256_unpacklo_epi32(a2, a3);
+        const __m256i wh46 = _mm256_unpackhi_epi32(a2, a3);
+        const __m256i x = _mm256_unpacklo_epi64(xy02, xy46);
+        const __m256i y = _mm256_unpackhi_epi64(xy02, xy46);
+        const __m256i w = _mm256_unpacklo_epi64(wh02, wh46);
+        const __m256i h = _mm256_unpackhi_epi64(wh02, wh46);
+        const __m256i bits = _mm256_or_si256(_mm256_or_si256(_mm256_add_epi32(x, bias), _mm256_add_epi32(y, bias)),
+                                             _mm256_or_si256(_mm256_add_epi32(w, bias), _mm256_add_epi32(h, bias)));
+        if (box_tiny && _mm256_testz_si256(bits, beyond) != 0) {
+            const __m256i across =
+                _mm256_cmpgt_epi32(_mm256_min_epi32(_mm256_add_epi32(x, w), br), _mm256_max_epi32(x, bx));
+            const __m256i down =
+                _mm256_cmpgt_epi32(_mm256_min_epi32(_mm256_add_epi32(y, h), bb), _mm256_max_epi32(y, by));
+            const __m256i hit = _mm256_permutevar8x32_epi32(_mm256_and_si256(across, down), order);
+            const auto hits = static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+            if (hits != 0) {
+                return base + (31 - __builtin_clz(hits));
+            }
+        } else {
+            for (int32_t s = base + 7; s >= base; --s) {
+                if (Overlaps(rects[s], box)) {
+                    return s;
+                }
+            }
+        }
+        if (base == 0) {
+            return -1;
+        }
+    }
+}
+
 // Offer, cheapest, partner and merge sweeps with AVX2 from kVectorFrom
 // (kCheapestFrom) slots on, scalar below.
 int32_t Offer(View &view, int32_t to, const Edges &e, int32_t m)
@@ -269,7 +404,8 @@ int32_t LastOverlap(const View &view, int32_t count, const Edges &box)
     return Sse2Kernels()->last_overlap(view, count, box);
 }
 
-const Kernels kAvx2Kernels = {"avx2", Offer, Cheapest, PartnerGone, Merged, LastOverlap, SameSlotsAvx2};
+const Kernels kAvx2Kernels = {"avx2",      Offer,         Cheapest,      PartnerGone,     Merged,
+                              LastOverlap, SameSlotsAvx2, ScanSlotsAvx2, CheapestTinyAvx2};
 
 } // namespace
 

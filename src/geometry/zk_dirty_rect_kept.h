@@ -144,6 +144,16 @@ inline int64_t CostAt(const View &view, int32_t k, const Edges &e)
     return CostOf(EdgesAt(view, k), e);
 }
 
+/* The overlap test on two rectangles as they are, HitAt's test with far
+ * edges in 64 bits: the overlap's sides are at most either width or
+ * height, so they fit 32 bits and are above 0 exactly when these
+ * differences are. */
+inline bool Overlaps(const ZK_Rect &a, const ZK_Rect &b)
+{
+    return std::min(zk_rect_ops::Right(a), zk_rect_ops::Right(b)) > std::max(a.x, b.x) &&
+           std::min(zk_rect_ops::Bottom(a), zk_rect_ops::Bottom(b)) > std::max(a.y, b.y);
+}
+
 /* The overlap test: kept slot k and box (whose width and height are above
  * 0) overlap when each one's far edges pass the other's near ones and slot
  * k is not empty.  Every kernel computes this form. */
@@ -152,6 +162,16 @@ inline bool HitAt(const View &view, int32_t k, const Edges &box)
     return view.right[k] > box.left && view.left[k] < box.right && view.bottom[k] > box.top &&
            view.top[k] < box.bottom && view.right[k] > view.left[k] && view.bottom[k] > view.top[k];
 }
+
+/* A pair of candidates of a full list, i < j. */
+struct Pair {
+    int32_t i;
+    int32_t j;
+};
+
+/* Every field of rects[0] to rects[last] within -2^13 to 2^13: box sides
+ * then stay below 1.5 * 2^14 and every cost within 32 bits. */
+constexpr uint32_t kTinyBias = uint32_t{1} << 13;
 
 /*
  * The table of operations.  Each entry works on the view alone:
@@ -169,6 +189,14 @@ inline bool HitAt(const View &view, int32_t k, const Edges &box)
  *   last_overlap  the highest of slots 0 to count - 1 that box overlaps
  *                 (HitAt), or -1
  *   same_slots    whether a[0..n) and b[0..n) are equal byte for byte
+ *   scan_slots    the highest of rects[0] to rects[count - 1] (count >= 8)
+ *                 that box overlaps (Overlaps), or -1.  Null where the
+ *                 table has no such kernel.
+ *   cheapest_tiny the first cheapest pair of candidates rects[0] to
+ *                 rects[last] (last >= 1), every pair costed, when every
+ *                 field is tiny (kTinyBias); {-1, -1} otherwise.  Null
+ *                 where no kernel makes every pair cheaper than keeping
+ *                 the view.
  */
 struct Kernels {
     const char *name;
@@ -178,6 +206,8 @@ struct Kernels {
     uint64_t (*merged)(View &view, int32_t i, int32_t j, int32_t n, const Edges &e);
     int32_t (*last_overlap)(const View &view, int32_t count, const Edges &box);
     bool (*same_slots)(const ZK_Rect *a, const ZK_Rect *b, int32_t n);
+    int32_t (*scan_slots)(const ZK_Rect *rects, int32_t count, const ZK_Rect &box);
+    Pair (*cheapest_tiny)(const ZK_Rect *rects, int32_t last);
 };
 
 /* The scalar kernels (zk_dirty_rect.cpp), whole and over part of a row,
@@ -192,6 +222,7 @@ int32_t CheapestScalar(const View &view, int32_t from, int32_t to, const Edges &
 uint64_t PartnerGoneRange(View &view, int32_t gone, int32_t from, int32_t n);
 uint64_t MergedRange(View &view, int32_t i, int32_t j, int32_t from, int32_t n, const Edges &e);
 int32_t LastOverlapScalar(const View &view, int32_t count, const Edges &box);
+Pair CheapestSmall(const ZK_Rect *rects, int32_t last);
 
 /* The tables.  The vector ones are null where the build has no such
  * kernels or the processor cannot run them. */

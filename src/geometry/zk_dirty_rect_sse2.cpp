@@ -51,7 +51,8 @@ bool SameSlotsSse2(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
 }
 
 const Kernels kSse2Kernels = {"sse2",       OfferScalar,     CheapestScalar, PartnerGoneScalar,
-                              MergedScalar, LastOverlapSse2, SameSlotsSse2};
+                              MergedScalar, LastOverlapSse2, SameSlotsSse2,  nullptr,
+                              nullptr};
 
 } // namespace
 
