@@ -51,9 +51,9 @@
 // The painter keeps the cost of a rectangle low, in every mode alike: the
 // background (tiles, and the scene's static parts) is drawn once into a
 // surface of the screen's format, so repainting it under a rectangle is a
-// memcpy per row; a thing is drawn clipped by handing SDL_LowerBlit (or SDL_FillRect)
-// the already clipped source and destination, with no clip rectangle to set
-// and reset.  The grid's painter draws each thing once: the grid's
+// memcpy per row; a thing is drawn clipped by handing SDL_LowerBlit (or
+// SDL_FillRect) the already clipped source and destination, with no clip
+// rectangle to set and reset.  The grid's painter draws each thing once: the grid's
 // ZK_DirtyGrid_Test says whether none, some or all of the cells under its
 // box are dirty; none, it is skipped; all, it is drawn whole; some, it is
 // drawn clipped to each dirty rectangle it overlaps, found through the
@@ -70,9 +70,9 @@
 // frame_us (their sum; the tables use it), pixels (painted), rects
 // (repainted and presented), cells (the share of the grid's cells that was
 // dirty; with the rule, when the frame was decided) and full (the share of
-// frames the rule painted whole).  Moving the
-// scene is outside all of them.  They are the thread's CPU time under the
-// offscreen driver and wall time under a display (see Now below).
+// frames the rule painted whole).  Moving the scene is outside all of them.
+// They are the thread's CPU time under the offscreen driver and wall time
+// under a display (see Now below).
 #include "bench_support.h"
 
 #include "zk_core.h"
@@ -603,8 +603,9 @@ private:
     // The background under area, copied from the cached picture row by row
     // with memcpy, whose ordinary stores leave the rows in the cache for the
     // things drawn next and for the present.  (SDL's blit of the same copy
-    // streams the aligned middle of each row past the cache, and in whole
-    // frames timed side by side with this one it was never the cheaper.)
+    // streams the aligned middle of each row past the cache: in whole frames
+    // timed against this one it was about twice as dear at 800x600, and at
+    // 1920x1080 alike in CPU time, so one copy serves every area.)
     void PaintBackground(SDL_Surface *target, const ZK_Rect &area)
     {
         const size_t offset = static_cast<size_t>(area.x) * 4;

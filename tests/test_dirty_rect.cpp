@@ -752,6 +752,42 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
     };
     for (const Kernels *table : tables) {
         SCOPED_TRACE(table->name);
+        {
+            // The least cost in two lanes, the later lane's at the lower
+            // slot: rows 1 and 4 cost 100, the newcomer is far from all.
+            View a;
+            fill(a, 8);
+            for (int32_t k = 0; k < 8; ++k) {
+                a.cost[k] = k == 1 || k == 4 ? 100 : 300;
+            }
+            View b = a;
+            const Edges far = zk_dirty_rect::EdgesOf(ZK_Rect{1 << 20, 1 << 20, 1, 1});
+            ASSERT_EQ(table->offer(a, 8, far, 8), 1);
+            ASSERT_EQ(scalar.offer(b, 8, far, 8), 1);
+            ASSERT_TRUE(same_rows(a, b, 8));
+            // The same for the cheapest partner: slots 1 and 4 equal and
+            // next to the rectangle, every other far from it.
+            for (int32_t k = 0; k < 8; ++k) {
+                const ZK_Rect r = k == 1 || k == 4 ? ZK_Rect{0, 0, 2, 2} : ZK_Rect{1000 * (k + 1), 0, 2, 2};
+                const Edges e = zk_dirty_rect::EdgesOf(r);
+                a.left[k] = e.left;
+                a.top[k] = e.top;
+                a.right[k] = e.right;
+                a.bottom[k] = e.bottom;
+                a.area[k] = e.area;
+            }
+            const Edges near = zk_dirty_rect::EdgesOf(ZK_Rect{0, 0, 1, 1});
+            ASSERT_EQ(table->cheapest(a, 0, 8, near), 1);
+            ASSERT_EQ(scalar.cheapest(a, 0, 8, near), 1);
+            // And the earlier lane's at the lower slot: slots 0 and 5.
+            for (const int32_t k : {0, 1, 4, 5}) {
+                const bool close = k == 0 || k == 5;
+                a.left[k] = close ? 0 : 50000;
+                a.right[k] = a.left[k] + 2;
+            }
+            ASSERT_EQ(table->cheapest(a, 0, 8, near), 0);
+            ASSERT_EQ(scalar.cheapest(a, 0, 8, near), 0);
+        }
         for (int trial = 0; trial < 400; ++trial) {
             const int32_t n = random.Between(1, 33);
             SCOPED_TRACE(testing::Message() << "trial " << trial << ", n " << n);
@@ -804,7 +840,7 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
                     edges[random.Next() % 2];
                 ASSERT_EQ(table->cheapest_tiny(candidates, n - 1).i, -1);
             }
-            if (table->scan_slots != nullptr && n >= 8) {
+            if (table->scan_slots != nullptr) {
                 // The highest slot the box overlaps, as the plain scan finds
                 // it, with tiny slots, grid squares (touching edges), a
                 // field past 2^13 in some slot or in the box.

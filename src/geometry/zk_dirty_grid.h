@@ -18,7 +18,8 @@
  *     cells are marked, so a game can choose a full redraw before it
  *     paints; the area holds GetColumns() * GetRows() cells.
  *   - ZK_DirtyGrid_Test says whether none, some or all of the cells under a
- *     rectangle are dirty (a sprite is drawn whole, or skipped), and
+ *     rectangle are dirty (a sprite is drawn whole, clipped to the dirty
+ *     rectangles, or skipped), and
  *     ZK_DirtyGrid_TestCell whether one cell is.
  *   - ZK_DirtyGrid_GetSize and ZK_DirtyGrid_GetRects give the dirty cells as
  *     rectangles, row by row: each row's horizontal runs of dirty cells,
@@ -38,7 +39,10 @@
  *     n = ZK_DirtyGrid_GetSize(grid);
  *     rects = ZK_DirtyGrid_GetRects(grid);
  *     ...repaint the background inside rects[0] to rects[n - 1]; draw each
- *        sprite whose ZK_DirtyGrid_Test is not ZK_DIRTYGRID_NONE...
+ *        sprite, bottom to top, whole where ZK_DirtyGrid_Test gives
+ *        ZK_DIRTYGRID_ALL and clipped to the rectangles it meets where it
+ *        gives ZK_DIRTYGRID_SOME (drawn whole there, it would cover a
+ *        sprite above it in a clean cell, which is not redrawn)...
  *     ZK_DirtyGrid_UpdateWindowSurface(grid, window);      (zk_sdl.h)
  *     ZK_DirtyGrid_Clear(grid);
  *

@@ -60,8 +60,9 @@ constexpr int32_t kShortBelow = 16;
 // the view kept, at maxima 8 to 32).
 constexpr int32_t kDropAfterAbsorbed = 16;
 
-// The merge pass scans its slots with the table's kernel from this many
-// held, when the table has one: it compares eight slots at once.
+// The merge pass scans its slots with the table's kernel when it starts
+// with this many held and the table has one: it compares eight slots at
+// once (fewer, as the pass takes slots out, it leaves to the plain scan).
 constexpr int32_t kScanFrom = 8;
 
 // ---- Plain forms ------------------------------------------------------------
@@ -468,7 +469,7 @@ ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
     for (;;) {
         int32_t i = count - 1;
-        if (scan != nullptr && count >= kScanFrom) {
+        if (scan != nullptr) {
             i = scan(self->rects, count, box);
         } else {
             while (i >= 0 && !Overlaps(self->rects[i], box)) {
@@ -717,20 +718,28 @@ ZK_FOLD void AddOneWithoutView(ZK_DirtyRect *self, const ZK_Rect &newcomer)
 
 // Adds rects[0] to rects[count - 1], each read at its turn.  A short list
 // never has a view.
-ZK_FOLD void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
+void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 {
     if (self->max_count >= kShortBelow) {
-        if (count == 1 && ViewOf(self).count < 0) {
-            const ZK_Rect newcomer = rects[0];
-            AddOneWithoutView(self, newcomer);
-        } else {
-            AddLong(self, rects, count);
-        }
+        AddLong(self, rects, count);
         return;
     }
     for (int k = 0; k < count; ++k) {
         const ZK_Rect newcomer = rects[k];
         AddPlain(self, newcomer);
+    }
+}
+
+// Adds one rectangle, the common case: a short list, or a long one without
+// a view, takes the plain steps in its caller.
+ZK_FOLD void AddSingle(ZK_DirtyRect *self, const ZK_Rect &newcomer)
+{
+    if (self->max_count < kShortBelow) {
+        AddPlain(self, newcomer);
+    } else if (ViewOf(self).count < 0) {
+        AddOneWithoutView(self, newcomer);
+    } else {
+        AddLong(self, &newcomer, 1);
     }
 }
 
@@ -795,7 +804,8 @@ int ZK_DirtyRect_AddRect(ZK_DirtyRect *self, const ZK_Rect *rect)
         ZK_SetError(ZK_MSG_DIRTYRECT_ADD_NULL);
         return -1;
     }
-    zk_dirty_rect::AddAll(self, rect, 1);
+    const ZK_Rect newcomer = *rect;
+    zk_dirty_rect::AddSingle(self, newcomer);
     return 0;
 }
 
@@ -818,6 +828,6 @@ int ZK_DirtyRect_AddRectClipped(ZK_DirtyRect *self, const ZK_Rect *rect, const Z
     if (clipped.w == 0) {
         return 0;
     }
-    zk_dirty_rect::AddAll(self, &clipped, 1);
+    zk_dirty_rect::AddSingle(self, clipped);
     return 0;
 }

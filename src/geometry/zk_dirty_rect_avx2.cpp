@@ -265,14 +265,17 @@ ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
         const ZK_Rect &r = rects[k];
         bits |= (static_cast<uint32_t>(r.x) + kTinyBias) | (static_cast<uint32_t>(r.y) + kTinyBias) |
                 (static_cast<uint32_t>(r.w) + kTinyBias) | (static_cast<uint32_t>(r.h) + kTinyBias);
+    }
+    if (bits >= 2 * kTinyBias) {
+        return Pair{-1, -1};
+    }
+    for (int32_t k = 0; k <= last; ++k) {
+        const ZK_Rect &r = rects[k];
         left[k] = r.x;
         top[k] = r.y;
         right[k] = r.x + r.w;
         bottom[k] = r.y + r.h;
         area[k] = r.w * r.h;
-    }
-    if (bits >= 2 * kTinyBias) {
-        return Pair{-1, -1};
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i beyond = _mm256_set1_epi32(last + 1);
@@ -313,8 +316,8 @@ ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
     return Pair{key / 64, key % 64};
 }
 
-// The highest of rects[0] to rects[count - 1] (count >= 8) that box
-// overlaps, eight slots a compare from the top down, or -1.  Each eight
+// The highest of rects[0] to rects[count - 1] that box overlaps, eight
+// slots a compare from the top down, or -1; fewer than eight one by one.  Each eight
 // are turned into lanes of x, y, w and h; while they and box are tiny
 // (kTinyBias) their far edges are exact in 32 bits and the lanes take
 // Overlaps' test, else those eight are tested one by one.  As in
@@ -322,6 +325,13 @@ ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
 // left, seeing again slots already found apart.
 ZK_AVX2 int32_t ScanSlotsAvx2(const ZK_Rect *rects, int32_t count, const ZK_Rect &box)
 {
+    if (count < 8) {
+        int32_t s = count - 1;
+        while (s >= 0 && !Overlaps(rects[s], box)) {
+            --s;
+        }
+        return s;
+    }
     const uint32_t box_bits = (static_cast<uint32_t>(box.x) + kTinyBias) | (static_cast<uint32_t>(box.y) + kTinyBias) |
                               (static_cast<uint32_t>(box.w) + kTinyBias) | (static_cast<uint32_t>(box.h) + kTinyBias);
     const bool box_tiny = box_bits < 2 * kTinyBias;

@@ -189,8 +189,8 @@ constexpr uint32_t kTinyBias = uint32_t{1} << 13;
  *   last_overlap  the highest of slots 0 to count - 1 that box overlaps
  *                 (HitAt), or -1
  *   same_slots    whether a[0..n) and b[0..n) are equal byte for byte
- *   scan_slots    the highest of rects[0] to rects[count - 1] (count >= 8)
- *                 that box overlaps (Overlaps), or -1.  Null where the
+ *   scan_slots    the highest of rects[0] to rects[count - 1] that box
+ *                 overlaps (Overlaps), or -1.  Null where the
  *                 table has no such kernel.
  *   cheapest_tiny the first cheapest pair of candidates rects[0] to
  *                 rects[last] (last >= 1), every pair costed, when every
