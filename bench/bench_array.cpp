@@ -255,9 +255,16 @@ gint CompareSlots(gconstpointer a, gconstpointer b)
     return CompareObjects(*static_cast<void *const *>(a), *static_cast<void *const *>(b));
 }
 
+// The same order through ZK_Array_SortWithData, its data unused.
+int CompareObjectsWithData(const void *a, const void *b, void *)
+{
+    return CompareObjects(a, b);
+}
+
 // The array as appends leave it (spare slots from the last growth, which
-// the sort uses as its buffer), or reserved to exactly n, with none.
-void SortZelkit(benchmark::State &state, int n, bool exact)
+// the sort uses as its buffer), or reserved to exactly n, with none; sorted
+// by ZK_Array_Sort or, with_data, by ZK_Array_SortWithData.
+void SortZelkit(benchmark::State &state, int n, bool exact, bool with_data)
 {
     const SortInput input(n);
     ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
@@ -271,7 +278,11 @@ void SortZelkit(benchmark::State &state, int n, bool exact)
     for (auto _ : state) {
         std::memcpy(array->items, input.order.data(), input.order.size() * sizeof(void *));
         array->count = n;
-        ZK_Array_Sort(array, CompareObjects);
+        if (with_data) {
+            ZK_Array_SortWithData(array, CompareObjectsWithData, nullptr);
+        } else {
+            ZK_Array_Sort(array, CompareObjects);
+        }
         benchmark::DoNotOptimize(array->items[0]);
     }
     ZK_Array_Destroy(array);
@@ -311,8 +322,9 @@ void Register()
     }
     for (const int n : {16, 1000, 100000, 1000000}) {
         const std::string prefix = "array/sort/n:" + std::to_string(n) + "/";
-        benchmark::RegisterBenchmark((prefix + "zelkit").c_str(), SortZelkit, n, false);
-        benchmark::RegisterBenchmark((prefix + "zelkit(exact-capacity)").c_str(), SortZelkit, n, true);
+        benchmark::RegisterBenchmark((prefix + "zelkit").c_str(), SortZelkit, n, false, false);
+        benchmark::RegisterBenchmark((prefix + "zelkit(with-data)").c_str(), SortZelkit, n, false, true);
+        benchmark::RegisterBenchmark((prefix + "zelkit(exact-capacity)").c_str(), SortZelkit, n, true, false);
         benchmark::RegisterBenchmark((prefix + "GPtrArray").c_str(), SortGLib, n);
     }
 

@@ -45,18 +45,7 @@ constexpr std::size_t kFrames = 256;
 using Frame = std::vector<ZK_Rect>;
 using Trace = std::vector<Frame>;
 
-// xorshift64*: the same sequence on every machine and library.
-struct Random {
-    std::uint64_t state;
-    std::uint32_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
-    }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-};
+using bench::Random;
 
 using dirty_traces::PlainList;
 

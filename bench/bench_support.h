@@ -25,6 +25,20 @@ inline void *Object(std::uintptr_t i)
     return reinterpret_cast<void *>((i + 1) * 16);
 }
 
+// xorshift64*: the same sequence on every machine and library, for traces
+// made up front from a fixed seed.
+struct Random {
+    std::uint64_t state;
+    std::uint32_t Next()
+    {
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
+    }
+    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
+};
+
 // Runs the registered benchmarks with Google Benchmark's own flags.
 inline int Main(int argc, char **argv)
 {

@@ -182,34 +182,35 @@ class Charts:
 
     def frame(self):
         drivers = (("offscreen", "offscreen driver: drawing only"), ("x11", "X11 under Xvfb: a real present"))
-        sprites = (50, 100, 200, 300, 600, 1000)
-        lines = ((("800x600", "surface"), "800×600, surface", "#1f77b4"),
-                 (("800x600", "texture"), "800×600, texture", "#6baed6"),
-                 (("1920x1080", "surface"), "1920×1080, surface", "#d62728"),
-                 (("1920x1080", "texture"), "1920×1080, texture", "#ff9896"))
-        styles = {8: ":", 16: "--", 32: "-"}
+        sprites = (50, 100, 300, 1000)
+        modes = (("list max:32", "list, maximum 32", "#7f7f7f"),
+                 ("list max:32 snap:16", "list, snapped to 16 px", "#ff7f0e"),
+                 ("grid:16", "grid, 16 px", "#1f77b4"),
+                 ("grid:16 rule", "grid, 16 px, full-redraw rule", "#2ca02c"))
+        styles = {"800x600": "--", "1920x1080": "-"}
 
-        def ratios(driver, size, present, m):
+        def ratios(driver, size, mode):
             out = []
             for n in sprites:
-                full = self.runs.get(f"frame/{driver}/{size}/sprites:{n}/{present}/full/real_time")
-                dirty = self.runs.get(f"frame/{driver}/{size}/sprites:{n}/{present}/dirty max:{m}/real_time")
+                full = self.runs.get(f"frame/{driver}/spread/{size}/sprites:{n}/surface/full/real_time")
+                dirty = self.runs.get(f"frame/{driver}/spread/{size}/sprites:{n}/surface/{mode}/real_time")
                 out.append(dirty["frame_us"] / full["frame_us"] if full and dirty else None)
             return out
 
-        present = [d for d in drivers if ratios(d[0], "800x600", "surface", 32)[0] is not None]
+        present = [d for d in drivers if ratios(d[0], "800x600", "grid:16")[0] is not None]
         if not present:
             return None
-        fig, axes = self.figure("Frames: a dirty frame's time over a full redraw's, against the sprites on "
-                                "screen\n(list maximum 8 dotted, 16 dashed, 32 solid; below 1 the list pays)", len(present))
+        fig, axes = self.figure("Frames: a dirty frame's time over a full redraw's, against the evenly spread "
+                                "sprites\n(800×600 dashed, 1920×1080 solid; below 1 the dirty frame pays)",
+                                len(present))
         for ax, (driver, title) in zip(axes, present):
-            for (size, kind), label, colour in lines:
-                for m, style in styles.items():
-                    values = ratios(driver, size, kind, m)
+            for mode, label, colour in modes:
+                for size, style in styles.items():
+                    values = ratios(driver, size, mode)
                     if any(v is None for v in values):
                         continue
                     ax.plot(sprites, values, "o" + style, color=colour,
-                            label=f"{label}" if m == 32 else None)
+                            label=label if size == "1920x1080" else None)
             ax.axhline(1.0, color="#555555", linewidth=1.0)
             ax.set_xscale("log")
             ax.set_xticks(sprites)
@@ -217,7 +218,7 @@ class Charts:
             ax.set_title(title)
             ax.set_xlabel("moving sprites (log scale)")
             ax.set_ylabel("dirty frame time / full frame time")
-            ax.legend(loc="lower right")
+            ax.legend(loc="upper left")
         return self.save(fig, "chart_frame.png")
 
     def error(self):

@@ -40,6 +40,7 @@ class Runs(dict):
         super().__init__()
         self.asked = set()
         self.context = {}
+        self.stddev = {}  # the repetitions' standard deviations, by name
 
     def get(self, key, default=None):
         self.asked.add(key)
@@ -61,6 +62,8 @@ def load(results_dir):
             data = json.load(f)
         runs.context = runs.context or data.get("context", {})
         for b in data["benchmarks"]:
+            if b.get("run_type") == "aggregate" and b.get("aggregate_name") == "stddev":
+                runs.stddev[re.sub(r"/iterations:\d+$", "", b["run_name"])] = b
             if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
                 continue
             # A fixed iteration count shows in the name; the tables go without.
@@ -237,58 +240,160 @@ def dirty_tables(runs):
 FRAME_DRIVERS = (("offscreen", "offscreen driver (drawing only)"), ("x11", "X11 under Xvfb (a real present)"))
 FRAME_PRESENTS = (("surface", "window surface"), ("texture", "streaming texture and software renderer"))
 FRAME_SIZES = ("800x600", "1920x1080")
-FRAME_SPRITES = (50, 100, 200, 300, 600, 1000)
-FRAME_MAXIMA = (8, 16, 32)
+FRAME_SCENES = (("spread", "evenly spread sprites", (50, 100, 300, 1000)),
+                ("clustered", "a HUD band and four drifting groups of sprites", (100, 300)),
+                ("ui", "a mostly static UI (widgets, a clock, a progress bar, a cursor)", (1,)))
+FRAME_MODES = ("list max:32", "list max:32 snap:16", "grid:8", "grid:16", "grid:32",
+               "grid:8 rule", "grid:16 rule", "grid:32 rule")
+FRAME_MODE_TEXT = {"list max:32": "list", "list max:32 snap:16": "snapped list", "grid:8": "grid 8",
+                   "grid:16": "grid 16", "grid:32": "grid 32", "grid:8 rule": "grid 8 + rule",
+                   "grid:16 rule": "grid 16 + rule", "grid:32 rule": "grid 32 + rule"}
 
 
-def frame_run(runs, driver, size, sprites, present, mode):
-    return runs.get(f"frame/{driver}/{size}/sprites:{sprites}/{present}/{mode}/real_time")
+def frame_name(driver, scene, size, sprites, present, mode):
+    return f"frame/{driver}/{scene}/{size}/sprites:{sprites}/{present}/{mode}/real_time"
+
+
+def frame_run(runs, driver, scene, size, sprites, present, mode):
+    return runs.get(frame_name(driver, scene, size, sprites, present, mode))
+
+
+def frame_cv(runs, driver, scene, size, sprites, present, mode):
+    """The repetitions' spread of a frame's time, stddev over median."""
+    b = frame_run(runs, driver, scene, size, sprites, present, mode)
+    sd = runs.stddev.get(frame_name(driver, scene, size, sprites, present, mode))
+    return sd["frame_us"] / b["frame_us"] if b and sd and b["frame_us"] else None
 
 
 def us(v):
     return f"{v:.0f} µs" if v >= 10 else f"{v:.1f} µs"
 
 
+def frame_configs(runs, driver, present):
+    """(scene, size, sprites, full run) of every configuration the run has."""
+    for scene, _, counts in FRAME_SCENES:
+        for size in FRAME_SIZES:
+            for n in counts:
+                full = frame_run(runs, driver, scene, size, n, present, "full")
+                if full is not None:
+                    yield scene, size, n, full
+
+
+def frame_ratios(runs, driver, present):
+    """{(scene, size, sprites, mode): dirty frame ÷ full frame} of the run."""
+    out = {}
+    for scene, size, n, full in frame_configs(runs, driver, present):
+        for mode in FRAME_MODES:
+            d = frame_run(runs, driver, scene, size, n, present, mode)
+            if d is not None:
+                out[(scene, size, n, mode)] = d["frame_us"] / full["frame_us"]
+    return out
+
+
+def frame_goals(runs):
+    """The frame goals against the offscreen run on the window surface."""
+    ratios = frame_ratios(runs, "offscreen", "surface")
+    if not ratios:
+        return []
+    rows = []
+
+    def goal(text, key, limit):
+        v = ratios.get(key)
+        if v is not None:
+            rows.append([text, f"{v:.2f}", "yes" if v <= limit else "no"])
+
+    goal("grid 16 px, spread, 800×600, 300 sprites: at most 0.8", ("spread", "800x600", 300, "grid:16"), 0.8)
+    goal("grid 16 px, spread, 1920×1080, 300 sprites: at most 0.4", ("spread", "1920x1080", 300, "grid:16"), 0.4)
+    goal("grid 16 px, spread, 1920×1080, 100 sprites: at most 0.3", ("spread", "1920x1080", 100, "grid:16"), 0.3)
+    for mode in ("grid:8 rule", "grid:16 rule", "grid:32 rule"):
+        with_rule = [(v, k) for k, v in ratios.items() if k[3] == mode]
+        if with_rule:
+            worst, (scene, size, n, _) = max(with_rule)
+            rows.append([f"{FRAME_MODE_TEXT[mode]}: no configuration above 1.02",
+                         f"worst {worst:.2f} ({scene}, {size.replace('x', '×')}, {n})",
+                         "yes" if worst <= 1.02 else "no"])
+    goal("snapped list, maximum 32, spread, 800×600, 50 sprites: at most 0.6",
+         ("spread", "800x600", 50, "list max:32 snap:16"), 0.6)
+    b = frame_run(runs, "offscreen", "spread", "1920x1080", 300, "surface", "grid:16")
+    if b is not None:
+        rows.append(["describing a frame with the grid, 300 sprites (600 adds), 1920×1080: at most 50 µs",
+                     us(b["list_us"]), "yes" if b["list_us"] <= 50 else "no"])
+    return section("Frames, the goals (offscreen driver, window surface; a dirty frame ÷ a full frame):",
+                   ["goal", "measured", "met"], rows)
+
+
+def frame_threshold(runs):
+    """Where a grid frame without the rule stops paying: for each cell size,
+    the dirty share of the cheapest frame that did not pay and of the
+    dearest that did, over every scene and window of the offscreen run."""
+    rows = []
+    for present, present_text in FRAME_PRESENTS:
+        for cell in (8, 16, 32):
+            paying, losing = [], []
+            for scene, size, n, full in frame_configs(runs, "offscreen", present):
+                g = frame_run(runs, "offscreen", scene, size, n, present, f"grid:{cell}")
+                if g is None:
+                    continue
+                (paying if g["frame_us"] < full["frame_us"] else losing).append(g["cells"])
+            if paying or losing:
+                rows.append([present_text, cell, f"{100 * max(paying):.0f} %" if paying else "-",
+                             f"{100 * min(losing):.0f} %" if losing else "-"])
+    return section("Frames, where the grid stops paying (offscreen): the largest dirty share among the grid frames "
+                   "cheaper than a full one, and the smallest among those that were not:",
+                   ["present", "cell", "largest share that paid", "smallest share that did not"], rows)
+
+
 def frame_tables(runs):
-    out = []
+    out = frame_goals(runs) + frame_threshold(runs)
     for driver, driver_text in FRAME_DRIVERS:
         for present, present_text in FRAME_PRESENTS:
-            rows = []
-            for size in FRAME_SIZES:
-                for n in FRAME_SPRITES:
-                    full = frame_run(runs, driver, size, n, present, "full")
-                    if full is None:
-                        continue
-                    row = [size.replace("x", "×"), n, us(full["frame_us"])]
-                    for m in FRAME_MAXIMA:
-                        d = frame_run(runs, driver, size, n, present, f"dirty max:{m}")
-                        if d is None:
-                            row += ["-", "-", "-"]
+            for scene, scene_text, counts in FRAME_SCENES:
+                rows = []
+                for size in FRAME_SIZES:
+                    for n in counts:
+                        full = frame_run(runs, driver, scene, size, n, present, "full")
+                        if full is None:
                             continue
-                        row += [us(d["frame_us"]), ratio(d["frame_us"], full["frame_us"]),
-                                f"{100 * d['list_us'] / d['frame_us']:.0f} %"]
-                    rows.append(row)
-            out += section(f"Frames, {driver_text}, {present_text}: time per frame (list + paint + present), "
-                           "a dirty frame over a full one, and the list's share of the dirty frame:",
-                           ["window", "sprites", "full", "max 8", "÷ full", "list", "max 16", "÷ full", "list",
-                            "max 32", "÷ full", "list"], rows)
+                        row = [size.replace("x", "×"), n if scene != "ui" else "-", us(full["frame_us"])]
+                        cvs = [frame_cv(runs, driver, scene, size, n, present, "full")]
+                        for mode in FRAME_MODES:
+                            d = frame_run(runs, driver, scene, size, n, present, mode)
+                            row.append(ratio(d["frame_us"], full["frame_us"]) if d else "-")
+                            cvs.append(frame_cv(runs, driver, scene, size, n, present, mode))
+                        cvs = [v for v in cvs if v is not None]
+                        row.append(f"{100 * max(cvs):.0f} %" if cvs else "-")
+                        rows.append(row)
+                out += section(f"Frames, {driver_text}, {present_text}, {scene_text}: a full frame's time, and "
+                               "a dirty frame's over it (below 1 the dirty frame pays; spread: the largest "
+                               "standard deviation over median of the row's repetitions):",
+                               ["window", "sprites", "full"] + [FRAME_MODE_TEXT[m] for m in FRAME_MODES]
+                               + ["spread"], rows)
     for driver, driver_text in FRAME_DRIVERS:
         rows = []
-        for size in FRAME_SIZES:
-            w, h = (int(v) for v in size.split("x"))
-            for n in FRAME_SPRITES:
-                for present, _ in FRAME_PRESENTS:
-                    for mode in ["full"] + [f"dirty max:{m}" for m in FRAME_MAXIMA]:
-                        b = frame_run(runs, driver, size, n, present, mode)
-                        if b is None:
-                            continue
-                        rows.append([size.replace("x", "×"), n, present, mode.replace("dirty ", ""),
-                                     us(b["list_us"]), us(b["paint_us"]), us(b["present_us"]), us(b["frame_us"]),
-                                     f"{100 * b['pixels'] / (w * h):.0f} %", f"{b['rects']:.1f}"])
-        out += section(f"Frames, {driver_text}, per frame: the list's time, painting, presenting, the pixels "
-                       "painted (share of the window) and the rectangles:",
-                       ["window", "sprites", "present", "mode", "list", "paint", "present", "frame",
-                        "pixels painted", "rects"], rows)
+        for present, _ in FRAME_PRESENTS:
+            for scene, size, n, _ in frame_configs(runs, driver, present):
+                w, h = (int(v) for v in size.split("x"))
+                for mode in ("full",) + FRAME_MODES:
+                    b = frame_run(runs, driver, scene, size, n, present, mode)
+                    if b is None:
+                        continue
+                    rows.append([scene, size.replace("x", "×"), n if scene != "ui" else "-", present, mode,
+                                 us(b["list_us"]), us(b["paint_us"]), us(b["present_us"]), us(b["frame_us"]),
+                                 f"{100 * b['pixels'] / (w * h):.0f} %", f"{b['rects']:.1f}",
+                                 f"{100 * b['cells']:.0f} %" if mode.startswith("grid") else "-",
+                                 f"{100 * b['full']:.0f} %" if mode.endswith("rule") else "-"])
+        out += section(f"Frames, {driver_text}, per frame: describing the damage (list or grid), painting, "
+                       "presenting, the pixels painted (share of the window), the rectangles, the grid's dirty "
+                       "cells (share) and the frames the rule painted whole:",
+                       ["scene", "window", "sprites", "present", "mode", "describe", "paint", "present", "frame",
+                        "pixels painted", "rects", "dirty cells", "whole"], rows)
+    runs_seen = [frame_run(runs, d, sc, si, n, p, "full") for d, _ in FRAME_DRIVERS for p, _ in FRAME_PRESENTS
+                 for sc, _, counts in FRAME_SCENES for si in FRAME_SIZES for n in counts]
+    placed = sorted({(int(b["pixels_mod64"]), int(b["pitch_mod64"])) for b in runs_seen
+                     if b is not None and "pixels_mod64" in b})
+    if placed:
+        out.append("Frames: where the pixels were (first pixel's address modulo 64, pitch modulo 64): "
+                   + ", ".join(f"{a} and {p}" for a, p in placed) + ".\n")
     return out
 
 
@@ -413,8 +518,9 @@ CHART_TEXT = {
     "dirty_rect": "Dirty rectangles: painted area over exact area, and rectangles per frame, against the "
                   "list's maximum, beside pixman's exact region",
     "error": "Last error: ZK_SetError, SDL_SetError and bare snprintf, fixed message and one %s",
-    "frame": "Frames: a dirty frame's time over a full redraw's against the number of sprites, offscreen and "
-             "under Xvfb, for both windows, both presents and maxima 8, 16 and 32",
+    "frame": "Frames: a dirty frame's time over a full redraw's against the number of evenly spread sprites, "
+             "on the window surface, offscreen and under Xvfb, for both windows: the list, the snapped list, "
+             "the grid at 16 px without and with the full-redraw rule",
 }
 # Each chart goes right after the table it draws, found by its title.
 CHART_AFTER = {
@@ -422,7 +528,7 @@ CHART_AFTER = {
     "pools": "Pools, one ZK_Pool_Alloc + ZK_Pool_Free pair",
     "dirty_rect": "Dirty rectangles, sprite traces at every maximum",
     "error": "Last error, time per message",
-    "frame": "Frames, offscreen driver (drawing only), window surface",
+    "frame": "Frames, offscreen driver (drawing only), window surface, evenly spread sprites",
 }
 
 

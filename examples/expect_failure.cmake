@@ -1,8 +1,13 @@
-# cmake -P script: runs PROGRAM --max 0 (through EMULATOR, if one is given)
-# and passes when it ends with status 1 and its error output is exactly
+# cmake -P script: runs PROGRAM --frames 1 with ARGS (arguments separated by
+# blanks; --max 0 when not given) through EMULATOR, if one is given, and
+# passes when it ends with status 1 and its error output is exactly
 # EXPECTED, one line.  (execute_process reads a CR LF line end, as Windows
 # programs write one, as LF.)
-execute_process(COMMAND ${EMULATOR} ${PROGRAM} --frames 1 --max 0
+if(NOT DEFINED ARGS)
+    set(ARGS "--max 0")
+endif()
+separate_arguments(ARGS)
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} --frames 1 ${ARGS}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT status EQUAL 1)
     message(FATAL_ERROR "status ${status}, wanted 1\n${out}${err}")

@@ -12,18 +12,37 @@
  * streaming texture (ZK_DirtyRect_UpdateTexture) and the renderer presents
  * the texture.
  *
- * usage: zelkit-sprites [--renderer] [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]
+ * With --grid the damage goes into a ZK_DirtyGrid of square cells instead:
+ * every cell a box touches is dirty, and the dirty cells come back as
+ * rectangles on the grid, exactly those cells.  Each rectangle's background
+ * is filled once; then each sprite is drawn once, as the grid's
+ * ZK_DirtyGrid_Test says: skipped when none of its cells is dirty, whole
+ * when all are, and otherwise clipped to each dirty rectangle it overlaps,
+ * which it finds among the rectangles of its own rows of cells.  When more
+ * than a share of the cells are dirty (two fifths at 16 px: where the frame
+ * benchmark measured a full frame to become the cheaper), the frame is
+ * drawn and presented whole instead.
+ *
+ * usage: zelkit-sprites [--renderer] [--grid] [--cell N] [--frames N] [--max N] [--still N] [--check]
+ *                       [--save FILE.bmp] [--save-frame K]
  *   --renderer      present through an SDL_Renderer and a streaming texture
  *                   (SDL_RENDER_DRIVER picks the renderer) instead of the
  *                   window surface
  *   --frames N      stop after N frames (default: run until the window closes)
+ *   --grid          collect the damage in a dirty-cell grid, not the list
+ *   --cell N        the grid's cell size, a power of two from 8 to 256
+ *                   (default 16)
  *   --max N         the list's maximum, 1 to 32 (default 8)
+ *   --still N       the first N sprites stand still (default 0), so moving
+ *                   ones pass over sprites that are not damage themselves:
+ *                   with --grid those are drawn clipped
  *   --check         verify every frame: each pixel that changed lies inside a
  *                   presented rectangle, and the window (with --renderer:
  *                   the texture, read back through the renderer) shows
  *                   exactly what a full redraw would
  *   --save FILE     write frame K (--save-frame, default 30) as a BMP with the
- *                   damage boxes outlined thin and the held rectangles thick
+ *                   damage boxes outlined thin and the presented rectangles
+ *                   thick
  * Without a display, set SDL_VIDEODRIVER=offscreen (SDL_VIDEO_DRIVER under
  * SDL 3).
  *
@@ -32,6 +51,7 @@
  * file depends on the version.
  */
 #include <zelkit/zk_core.h>
+#include <zelkit/zk_dirty_grid.h>
 #include <zelkit/zk_dirty_rect.h>
 #include <zelkit/zk_sdl.h> /* includes SDL, the one zelkit was built with */
 
@@ -73,7 +93,18 @@
 #define RENDER_PRESENT(renderer) (SDL_RenderPresent(renderer), 0) /* returns nothing in SDL 2 */
 #endif
 
-enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8 };
+enum { WIDTH = 640, HEIGHT = 400, SPRITE_COUNT = 12, DEFAULT_MAX = 8, DEFAULT_CELL = 16 };
+
+/* The full-redraw rule of --grid: a frame whose dirty cells pass this share
+ * of the grid, in per cent, is drawn and presented whole.  The shares are
+ * the frame benchmark's (bench/bench_frame.cpp): grid frames there stopped
+ * paying from about a quarter of the cells dirty at 8 px, two fifths at
+ * 16 px and a half at 32 px, since smaller cells give more rectangles for
+ * the same share. */
+static int full_redraw_percent(int cell_size)
+{
+    return cell_size <= 8 ? 25 : cell_size <= 16 ? 40 : 50;
+}
 
 typedef struct Sprite {
     int x, y, size;
@@ -83,21 +114,37 @@ typedef struct Sprite {
 
 typedef struct Options {
     int renderer; /* present through a renderer's streaming texture */
+    int grid;     /* a dirty-cell grid in place of the list */
     long frames;  /* 0: until the window closes */
     int max_count;
+    int cell_size;
+    int still; /* sprites 0 to still - 1 do not move */
     int check;
     const char *save_path;
     long save_frame;
 } Options;
 
 /* What --check keeps between frames: the previous picture, a picture drawn
- * from scratch to compare with, and, with --renderer, the texture as read
- * back through the renderer. */
+ * from scratch to compare with, with --renderer the texture as read back
+ * through the renderer, and a byte per pixel marking what was presented. */
 typedef struct Checker {
     SDL_Surface *previous;
     SDL_Surface *reference;
     SDL_Surface *shown;
+    Uint8 *presented;
 } Checker;
+
+/* The grid's painter's working room, allocated once: the rectangles of a
+ * frame as SDL_Rects, and the same rectangles bucketed by row of cells
+ * (row_start[r] to row_start[r + 1] index row_rects) so that a sprite meets
+ * only the rectangles of its own rows. */
+typedef struct GridPainter {
+    int rows;
+    SDL_Rect *rects;
+    int *row_start;
+    int *row_fill;
+    int *row_rects;
+} GridPainter;
 
 /* Where a frame goes: the window's surface, or a frame in memory and the
  * streaming texture the held rectangles of it are uploaded to. */
@@ -144,8 +191,11 @@ static int parse_long(const char *text, long low, long high, long *out)
 static int parse_options(int argc, char *argv[], Options *options)
 {
     options->renderer = 0;
+    options->grid = 0;
     options->frames = 0;
     options->max_count = DEFAULT_MAX;
+    options->cell_size = DEFAULT_CELL;
+    options->still = 0;
     options->check = 0;
     options->save_path = NULL;
     options->save_frame = 30;
@@ -161,6 +211,10 @@ static int parse_options(int argc, char *argv[], Options *options)
             options->renderer = 1;
             continue;
         }
+        if (strcmp(arg, "--grid") == 0) {
+            options->grid = 1;
+            continue;
+        }
         if (value == NULL) {
             return -1;
         }
@@ -170,6 +224,11 @@ static int parse_options(int argc, char *argv[], Options *options)
         } else if (strcmp(arg, "--max") == 0 && parse_long(value, -1000, 1000, &number) == 0) {
             /* Passed on unchecked: the list decides what it accepts. */
             options->max_count = (int)number;
+        } else if (strcmp(arg, "--cell") == 0 && parse_long(value, -1000, 1000, &number) == 0) {
+            /* Likewise: the grid decides. */
+            options->cell_size = (int)number;
+        } else if (strcmp(arg, "--still") == 0 && parse_long(value, 0, SPRITE_COUNT, &number) == 0) {
+            options->still = (int)number;
         } else if (strcmp(arg, "--save") == 0) {
             options->save_path = value;
         } else if (strcmp(arg, "--save-frame") == 0 && parse_long(value, 1, 1000000, &number) == 0) {
@@ -232,16 +291,120 @@ static void paint_background(SDL_Surface *surface, const SDL_Rect *area)
     FILL_RECT(surface, area, MAP_RGB(surface, 24, 28, 40));
 }
 
+/* Fills the part of box inside area, if any. */
+static void fill_clipped(SDL_Surface *surface, const SDL_Rect *box, const SDL_Rect *area, Uint32 colour)
+{
+    const int left = box->x > area->x ? box->x : area->x;
+    const int top = box->y > area->y ? box->y : area->y;
+    const int right = box->x + box->w < area->x + area->w ? box->x + box->w : area->x + area->w;
+    const int bottom = box->y + box->h < area->y + area->h ? box->y + box->h : area->y + area->h;
+    if (right > left && bottom > top) {
+        SDL_Rect part = {left, top, right - left, bottom - top};
+        FILL_RECT(surface, &part, colour);
+    }
+}
+
+/* One sprite, the part of it inside area. */
+static void paint_sprite(SDL_Surface *surface, const Sprite *s, const SDL_Rect *area)
+{
+    const int inset = s->size / 4;
+    SDL_Rect outer = {s->x, s->y, s->size, s->size};
+    SDL_Rect inner = {s->x + inset, s->y + inset, s->size - 2 * inset, s->size - 2 * inset};
+    fill_clipped(surface, &outer, area, MAP_RGB(surface, s->r, s->g, s->b));
+    fill_clipped(surface, &inner, area, MAP_RGB(surface, s->r / 2, s->g / 2, s->b / 2));
+}
+
 static void paint_sprites(SDL_Surface *surface, const Sprite *sprites)
 {
+    const SDL_Rect all = {0, 0, surface->w, surface->h};
+    for (int i = 0; i < SPRITE_COUNT; ++i) {
+        paint_sprite(surface, &sprites[i], &all);
+    }
+}
+
+static int grid_painter_open(GridPainter *painter, const ZK_DirtyGrid *grid)
+{
+    const int rows = ZK_DirtyGrid_GetRows(grid);
+    const size_t cells = (size_t)rows * (size_t)ZK_DirtyGrid_GetColumns(grid);
+    painter->rows = rows;
+    /* At most one rectangle per cell, and one entry per row a rectangle
+     * spans: a cell's worth of each bounds both. */
+    painter->rects = malloc(cells * sizeof *painter->rects);
+    painter->row_start = malloc(((size_t)rows + 1) * sizeof *painter->row_start);
+    painter->row_fill = malloc((size_t)rows * sizeof *painter->row_fill);
+    painter->row_rects = malloc(cells * sizeof *painter->row_rects);
+    if (painter->rects == NULL || painter->row_start == NULL || painter->row_fill == NULL ||
+        painter->row_rects == NULL) {
+        fprintf(stderr, "zelkit-sprites: out of memory\n");
+        return -1;
+    }
+    return 0;
+}
+
+static void grid_painter_close(GridPainter *painter)
+{
+    free(painter->rects);
+    free(painter->row_start);
+    free(painter->row_fill);
+    free(painter->row_rects);
+}
+
+/*
+ * The grid's frame: the background of every dirty rectangle, then each
+ * sprite once, in order, so that overlapping sprites stack as in a full
+ * redraw.  A sprite whose cells are all dirty is drawn whole; one with some
+ * dirty cells is drawn clipped to each rectangle of its rows that it
+ * overlaps, each rectangle met once (in the first of the sprite's rows that
+ * it reaches); one with none is left alone.  Returns the rectangles' count
+ * and leaves them in painter->rects.
+ */
+static int paint_grid(SDL_Surface *surface, const ZK_DirtyGrid *grid, GridPainter *painter, const Sprite *sprites)
+{
+    const int count = ZK_DirtyGrid_GetSize(grid);
+    const ZK_Rect *rects = ZK_DirtyGrid_GetRects(grid);
+    const int cell = ZK_DirtyGrid_GetCellSize(grid);
+    for (int r = 0; r <= painter->rows; ++r) {
+        painter->row_start[r] = 0;
+    }
+    for (int i = 0; i < count; ++i) {
+        painter->rects[i] = ZK_Rect_ToSDL(rects[i]);
+        for (int r = rects[i].y / cell; r <= (rects[i].y + rects[i].h - 1) / cell; ++r) {
+            ++painter->row_start[r + 1];
+        }
+    }
+    for (int r = 0; r < painter->rows; ++r) {
+        painter->row_start[r + 1] += painter->row_start[r];
+        painter->row_fill[r] = painter->row_start[r];
+    }
+    for (int i = 0; i < count; ++i) {
+        paint_background(surface, &painter->rects[i]);
+        for (int r = rects[i].y / cell; r <= (rects[i].y + rects[i].h - 1) / cell; ++r) {
+            painter->row_rects[painter->row_fill[r]++] = i;
+        }
+    }
+    const SDL_Rect all = {0, 0, surface->w, surface->h};
     for (int i = 0; i < SPRITE_COUNT; ++i) {
         const Sprite *s = &sprites[i];
-        const int inset = s->size / 4;
-        SDL_Rect outer = {s->x, s->y, s->size, s->size};
-        SDL_Rect inner = {s->x + inset, s->y + inset, s->size - 2 * inset, s->size - 2 * inset};
-        FILL_RECT(surface, &outer, MAP_RGB(surface, s->r, s->g, s->b));
-        FILL_RECT(surface, &inner, MAP_RGB(surface, s->r / 2, s->g / 2, s->b / 2));
+        const ZK_Rect box = sprite_box(s);
+        const int answer = ZK_DirtyGrid_Test(grid, &box);
+        if (answer == ZK_DIRTYGRID_ALL) {
+            paint_sprite(surface, s, &all);
+        } else if (answer == ZK_DIRTYGRID_SOME) {
+            /* The sprite lies inside the window: its rows are those of its
+             * first and last pixel. */
+            const int first = box.y / cell;
+            const int last = (box.y + box.h - 1) / cell;
+            for (int r = first; r <= last; ++r) {
+                for (int k = painter->row_start[r]; k < painter->row_start[r + 1]; ++k) {
+                    const SDL_Rect *area = &painter->rects[painter->row_rects[k]];
+                    if (r == first || area->y / cell == r) {
+                        paint_sprite(surface, s, area);
+                    }
+                }
+            }
+        }
     }
+    return count;
 }
 
 /* Draws the edges of box, thickness pixels wide, inside it. */
@@ -283,17 +446,6 @@ static int save_annotated(SDL_Surface *screen, const ZK_Rect *damage, int damage
     return status;
 }
 
-static int inside_any(const SDL_Rect *rects, int count, int x, int y)
-{
-    const SDL_Point point = {x, y};
-    for (int i = 0; i < count; ++i) {
-        if (SDL_PointInRect(&point, &rects[i])) {
-            return 1;
-        }
-    }
-    return 0;
-}
-
 static void copy_pixels(SDL_Surface *to, const SDL_Surface *from)
 {
     const size_t row = (size_t)from->w * (size_t)BYTES_PER_PIXEL(from);
@@ -311,6 +463,11 @@ static int checker_open(Checker *checker, const SDL_Surface *screen)
         report_sdl("creating a surface");
         return -1;
     }
+    checker->presented = malloc((size_t)screen->w * (size_t)screen->h);
+    if (checker->presented == NULL) {
+        fprintf(stderr, "zelkit-sprites: out of memory\n");
+        return -1;
+    }
     copy_pixels(checker->previous, screen);
     return 0;
 }
@@ -320,6 +477,7 @@ static void checker_close(Checker *checker)
     DESTROY_SURFACE(checker->previous);
     DESTROY_SURFACE(checker->reference);
     DESTROY_SURFACE(checker->shown);
+    free(checker->presented);
 }
 
 /* What the renderer shows, the texture drawn over the whole window, into
@@ -357,6 +515,15 @@ static int checker_frame(Checker *checker, const SDL_Surface *screen, const SDL_
 {
     paint_background(checker->reference, NULL);
     paint_sprites(checker->reference, sprites);
+    /* Which pixels were presented, marked once, not searched per pixel: the
+     * grid presents hundreds of rectangles in a busy frame. */
+    memset(checker->presented, 0, (size_t)screen->w * (size_t)screen->h);
+    for (int i = 0; i < presented_count; ++i) {
+        const SDL_Rect *r = &presented[i];
+        for (int y = r->y; y < r->y + r->h; ++y) {
+            memset(checker->presented + (size_t)y * screen->w + r->x, 1, (size_t)r->w);
+        }
+    }
     const int bytes = BYTES_PER_PIXEL(screen);
     for (int y = 0; y < screen->h; ++y) {
         const Uint8 *now = (const Uint8 *)screen->pixels + (size_t)y * screen->pitch;
@@ -369,7 +536,7 @@ static int checker_frame(Checker *checker, const SDL_Surface *screen, const SDL_
                 fprintf(stderr, "zelkit-sprites: frame %ld: pixel (%d, %d) differs from a full redraw\n", frame, x, y);
                 return -1;
             }
-            if (memcmp(now + at, before + at, bytes) != 0 && !inside_any(presented, presented_count, x, y)) {
+            if (memcmp(now + at, before + at, bytes) != 0 && !checker->presented[(size_t)y * screen->w + x]) {
                 fprintf(stderr, "zelkit-sprites: frame %ld: pixel (%d, %d) changed outside every presented rectangle\n",
                         frame, x, y);
                 return -1;
@@ -384,19 +551,35 @@ int main(int argc, char *argv[])
 {
     Options options;
     if (parse_options(argc, argv, &options) != 0) {
-        fprintf(stderr, "usage: %s [--renderer] [--frames N] [--max N] [--check] [--save FILE.bmp] [--save-frame K]\n",
+        fprintf(stderr,
+                "usage: %s [--renderer] [--grid] [--cell N] [--frames N] [--max N] [--still N] [--check] "
+                "[--save FILE.bmp] [--save-frame K]\n",
                 argv[0]);
         return 2;
     }
 
     int status = 1;
     SDL_Window *window = NULL;
-    Checker checker = {NULL, NULL, NULL};
+    Checker checker = {NULL, NULL, NULL, NULL};
     Output output = {NULL, NULL, NULL};
-    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(options.max_count);
-    if (dirty == NULL) {
-        report_zelkit("ZK_DirtyRect_Create");
-        goto done;
+    GridPainter painter = {0, NULL, NULL, NULL, NULL};
+    ZK_DirtyRect *dirty = NULL;
+    ZK_DirtyGrid *grid = NULL;
+    if (options.grid) {
+        grid = ZK_DirtyGrid_Create(WIDTH, HEIGHT, options.cell_size);
+        if (grid == NULL) {
+            report_zelkit("ZK_DirtyGrid_Create");
+            goto done;
+        }
+        if (grid_painter_open(&painter, grid) != 0) {
+            goto done;
+        }
+    } else {
+        dirty = ZK_DirtyRect_Create(options.max_count);
+        if (dirty == NULL) {
+            report_zelkit("ZK_DirtyRect_Create");
+            goto done;
+        }
     }
     /* The driver's own framebuffer, not a texture behind a renderer: only
      * then does presenting a few rectangles send just those rectangles. */
@@ -458,6 +641,7 @@ int main(int argc, char *argv[])
     const int paced = strcmp(SDL_GetCurrentVideoDriver(), "offscreen") != 0;
 
     long frame = 0;
+    long whole_total = 0;
     long rect_total = 0;
     double area_total = 0.0;
     int running = 1;
@@ -475,37 +659,80 @@ int main(int argc, char *argv[])
          * a slot of the list and could force real rectangles to merge. */
         ZK_Rect damage[2 * SPRITE_COUNT];
         int damage_count = 0;
-        ZK_DirtyRect_Clear(dirty);
-        for (int i = 0; i < SPRITE_COUNT; ++i) {
+        if (grid != NULL) {
+            ZK_DirtyGrid_Clear(grid);
+        } else {
+            ZK_DirtyRect_Clear(dirty);
+        }
+        for (int i = options.still; i < SPRITE_COUNT; ++i) {
             Sprite *s = &sprites[i];
             damage[damage_count++] = sprite_box(s);
             bounce(&s->x, &s->dx, screen->w - s->size);
             bounce(&s->y, &s->dy, screen->h - s->size);
             damage[damage_count++] = sprite_box(s);
             for (int k = damage_count - 2; k < damage_count; ++k) {
+                /* The grid clips to its area itself, and an empty box
+                 * marks nothing there. */
                 ZK_Rect box;
-                if (ZK_Rect_ClipToWindow(&box, &damage[k], window) && ZK_DirtyRect_AddRect(dirty, &box) != 0) {
+                if (grid != NULL) {
+                    if (ZK_DirtyGrid_AddRect(grid, &damage[k]) != 0) {
+                        report_zelkit("ZK_DirtyGrid_AddRect");
+                        goto done;
+                    }
+                } else if (ZK_Rect_ClipToWindow(&box, &damage[k], window) && ZK_DirtyRect_AddRect(dirty, &box) != 0) {
                     report_zelkit("ZK_DirtyRect_AddRect");
                     goto done;
                 }
             }
         }
 
-        /* Repaint, then present, only what the list holds. */
-        SDL_Rect presented[ZK_DIRTYRECT_MAX];
-        const int presented_count = ZK_DirtyRect_GetSize(dirty);
+        /* Repaint, then present, only what the list holds or the grid
+         * marked; or, past the grid's full-redraw share, everything. */
+        SDL_Rect held[ZK_DIRTYRECT_MAX];
+        const SDL_Rect whole_window = {0, 0, screen->w, screen->h};
+        const SDL_Rect *presented = held;
+        int presented_count = 0;
+        int whole = 0;
+        if (grid != NULL) {
+            const double cells = (double)ZK_DirtyGrid_GetColumns(grid) * ZK_DirtyGrid_GetRows(grid);
+            whole = 100.0 * ZK_DirtyGrid_GetCellCount(grid) > full_redraw_percent(options.cell_size) * cells;
+        }
+        if (whole) {
+            paint_background(screen, NULL);
+            paint_sprites(screen, sprites);
+            presented = &whole_window;
+            presented_count = 1;
+            ++whole_total;
+        } else if (grid != NULL) {
+            presented_count = paint_grid(screen, grid, &painter, sprites);
+            presented = painter.rects;
+        } else {
+            presented_count = ZK_DirtyRect_GetSize(dirty);
+            for (int i = 0; i < presented_count; ++i) {
+                held[i] = ZK_Rect_ToSDL(*ZK_DirtyRect_GetRect(dirty, i));
+                paint_background(screen, &held[i]);
+            }
+            paint_sprites(screen, sprites);
+        }
         for (int i = 0; i < presented_count; ++i) {
-            presented[i] = ZK_Rect_ToSDL(*ZK_DirtyRect_GetRect(dirty, i));
-            paint_background(screen, &presented[i]);
             area_total += (double)presented[i].w * presented[i].h;
         }
-        paint_sprites(screen, sprites);
         rect_total += presented_count;
 
         if (options.renderer) {
-            /* Only the held rectangles travel to the texture; the renderer
-             * then draws all of it, as it must after a present. */
-            if (ZK_DirtyRect_UpdateTexture(dirty, output.texture, screen->pixels, screen->pitch) != 0) {
+            /* Only the presented rectangles travel to the texture; the
+             * renderer then draws all of it, as it must after a present. */
+            if (whole) {
+                if (!CALL_OK(SDL_UpdateTexture(output.texture, NULL, screen->pixels, screen->pitch))) {
+                    report_sdl("SDL_UpdateTexture");
+                    goto done;
+                }
+            } else if (grid != NULL) {
+                if (ZK_DirtyGrid_UpdateTexture(grid, output.texture, screen->pixels, screen->pitch) != 0) {
+                    report_zelkit("ZK_DirtyGrid_UpdateTexture");
+                    goto done;
+                }
+            } else if (ZK_DirtyRect_UpdateTexture(dirty, output.texture, screen->pixels, screen->pitch) != 0) {
                 report_zelkit("ZK_DirtyRect_UpdateTexture");
                 goto done;
             }
@@ -530,6 +757,16 @@ int main(int argc, char *argv[])
                 report_sdl("SDL_RenderPresent");
                 goto done;
             }
+        } else if (whole) {
+            if (!CALL_OK(SDL_UpdateWindowSurface(window))) {
+                report_sdl("SDL_UpdateWindowSurface");
+                goto done;
+            }
+        } else if (grid != NULL) {
+            if (ZK_DirtyGrid_UpdateWindowSurface(grid, window) != 0) {
+                report_zelkit("ZK_DirtyGrid_UpdateWindowSurface");
+                goto done;
+            }
         } else if (ZK_DirtyRect_UpdateWindowSurface(dirty, window) != 0) {
             report_zelkit("ZK_DirtyRect_UpdateWindowSurface");
             goto done;
@@ -540,9 +777,13 @@ int main(int argc, char *argv[])
     }
 
     if (frame > 0) {
-        printf("%ld frames: %.1f rectangles and %.1f%% of the window presented per frame on average (maximum %d)\n",
-               frame, (double)rect_total / (double)frame, 100.0 * area_total / ((double)frame * screen->w * screen->h),
-               options.max_count);
+        printf("%ld frames: %.1f rectangles and %.1f%% of the window presented per frame on average", frame,
+               (double)rect_total / (double)frame, 100.0 * area_total / ((double)frame * screen->w * screen->h));
+        if (grid != NULL) {
+            printf(" (grid of %d px cells, %ld frames drawn whole)\n", options.cell_size, whole_total);
+        } else {
+            printf(" (maximum %d)\n", options.max_count);
+        }
     }
     if (options.check) {
         printf("every frame checked: changes only inside presented rectangles, %s equal to a full redraw\n",
@@ -561,6 +802,8 @@ done:
     if (window != NULL) {
         SDL_DestroyWindow(window);
     }
+    grid_painter_close(&painter);
+    ZK_DirtyGrid_Destroy(grid);
     ZK_DirtyRect_Destroy(dirty);
     ZK_Quit(); /* shuts SDL down too */
     return status;

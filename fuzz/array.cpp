@@ -35,7 +35,8 @@
 //   12 sort: key byte (0xff: a null compare), nested byte.  The comparison
 //      orders objects by their 32-bit value shifted right by key & 31, so
 //      large shifts make many equal keys and show whether the sort is
-//      stable.
+//      stable; with key & 0x40 the sort is ZK_Array_SortWithData, the
+//      comparison with data, otherwise ZK_Array_Sort.
 //      A sort makes n log n comparisons for three bytes of input, so sorts
 //      draw on a budget of comparisons in proportion to the input's length;
 //      one that would overdraw it is skipped.
@@ -46,7 +47,7 @@
 // bits 0 refuse with result (b >> 2) + 1, the callback storing a message of
 // its own first when the top bit is set.  A nested byte: the low four bits
 // pick what each callback call of that operation does to its own array
-// (see Nested below; 9 to 15 do nothing), the high four a slot to read.
+// (see Nested below; 10 to 15 do nothing), the high four a slot to read.
 #include "fuzz_support.h"
 
 #include "messages.h"
@@ -119,11 +120,12 @@ enum Nested : uint8_t {
     kReserve,
     kDestroy,
     kRead,
+    kAppendInline, // ZK_Array_Append's own inline form
 };
 
 bool Changes(uint8_t nested)
 {
-    return nested >= kAppendByMacro && nested <= kDestroy;
+    return (nested >= kAppendByMacro && nested <= kDestroy) || nested == kAppendInline;
 }
 
 struct Call {
@@ -361,6 +363,9 @@ void RunNested()
     case kDestroy:
         ZK_Array_Destroy(g_array);
         break;
+    case kAppendInline:
+        FUZZ_CHECK(ZK_Array_Append(g_array, g_array) == -1);
+        break;
     case kRead:
         FUZZ_CHECK(ZK_Array_GetSize(g_array) == model.count());
         if (model.count() > 0 && !g_sorting) {
@@ -410,6 +415,13 @@ int Compare(const void *a, const void *b)
     const uint32_t ka = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(a)) >> g_sort_shift;
     const uint32_t kb = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(b)) >> g_sort_shift;
     return (ka > kb) - (ka < kb);
+}
+
+// The same, for ZK_Array_SortWithData, whose data is the array sorted.
+int CompareWithData(const void *a, const void *b, void *data)
+{
+    FUZZ_CHECK(data == g_array);
+    return Compare(a, b);
 }
 
 int ReadIndex(fuzz::Input &in)
@@ -617,7 +629,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             sort_budget -= cost;
             g_sort_shift = key & 31;
             g_sorting = true;
-            const int result = ZK_Array_Sort(array, key == 0xff ? nullptr : Compare);
+            const int result = (key & 0x40) != 0
+                                   ? ZK_Array_SortWithData(array, key == 0xff ? nullptr : CompareWithData, array)
+                                   : ZK_Array_Sort(array, key == 0xff ? nullptr : Compare);
             g_sorting = false;
             FUZZ_CHECK(model.Sort(key == 0xff, g_sort_shift, g_nested & 15) == result);
             if (model.count() > 0) {

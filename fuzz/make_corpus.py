@@ -4,7 +4,10 @@
 Each seed is one of the documented cases of its module, encoded in the input
 layout that its fuzzer describes at the top of its source; the fuzzers grow
 from these.  Seeds that a fuzzer once found failing (regress_*) are kept
-beside them by hand and are not touched here.
+beside them by hand, and so are the inputs that campaigns found adding
+coverage of the library (named by their hash, merged with libFuzzer's
+-merge=1 -use_counters=0, which keeps only new edges): neither is touched
+here.
 
 usage: python3 fuzz/make_corpus.py
 """
@@ -88,6 +91,59 @@ write("dirty_rect", {
                          add_clipped((64, 0, 10, 10), (0, 0, 64, 48)),
                          add_clipped((INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), (-10, -10, 5, 5))),
     "near_limits_32": dirty(32, *[rect(INT32_MAX - 100 * i, (1 << 28) - i, 50, 1) for i in range(40)]),
+})
+
+
+# ---- dirty_grid: cell byte, width and height, then ops ---------------------
+
+def grid(cell, width, height, *ops):
+    shift = {8: 0, 16: 1, 32: 2, 64: 3, 128: 4, 256: 5}[cell]
+    return bytes([shift]) + struct.pack("<HH", width - 1, height - 1) + b"".join(ops)
+
+
+def g_rect(x, y, w, h, op=0x07):
+    """An op (AddRect by default) with its rectangle in the smallest form."""
+    if all(-2**15 <= v < 2**15 for v in (x, y)) and all(-128 <= v <= 127 for v in (w, h)):
+        return bytes([op]) + struct.pack("<hhbb", x, y, w, h)
+    if all(-2**15 <= v < 2**15 for v in (x, y, w, h)):
+        return bytes([op | 0x40]) + struct.pack("<4h", x, y, w, h)
+    return bytes([op | 0x80]) + struct.pack("<4i", x, y, w, h)
+
+
+G_CLEAR, G_ALL, G_READ = bytes([0x00]), bytes([0x01]), bytes([0x02])
+
+
+def g_rects(*rects):
+    return bytes([0x83, len(rects)]) + b"".join(struct.pack("<4i", *r) for r in rects)
+
+
+def g_test(x, y, w, h):
+    return g_rect(x, y, w, h, op=0x04)
+
+
+def g_cell(column, row):
+    return bytes([0x05]) + struct.pack("<hh", column, row)
+
+
+write("dirty_grid", {
+    "one_cell": grid(16, 100, 50, g_rect(0, 0, 1, 1), G_READ),
+    "clipped_corner": grid(16, 100, 50, g_rect(99, 49, 1, 1), g_rect(-5, -5, 10, 10), G_READ),
+    "l_shape": grid(16, 100, 50, g_rect(0, 0, 16, 32), g_rect(16, 16, 16, 16), G_READ),
+    "checkerboard": grid(8, 64, 48, *[g_rect(x * 8, y * 8, 1, 1) for y in range(6) for x in range(y % 2, 8, 2)],
+                         G_READ),
+    "rows_across_words": grid(8, 1100, 40, g_rect(480, 0, 80, 1), g_rect(960, 8, 2000, 1),
+                              g_rect(0, 16, 1100, 4), G_READ, g_rect(512, 0, 512, 1), G_READ),
+    "whole_words": grid(8, 1024, 16, G_ALL, G_READ, G_CLEAR, g_rect(1016, 0, 8, 8), G_READ),
+    "limits_32": grid(16, 100, 50, g_rect(10, 20, INT32_MAX, INT32_MAX), G_READ, G_CLEAR,
+                      g_rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX), g_rect(INT32_MAX, INT32_MAX, 1, 1),
+                      g_rect(INT32_MIN + 2, INT32_MIN + 2, INT32_MAX, INT32_MAX), G_READ),
+    "tests_and_cells": grid(32, 300, 200, g_rect(40, 40, 60, 60), g_test(0, 0, 300, 200), g_test(40, 40, 10, 10),
+                            g_test(200, 100, 5, 5), g_cell(1, 1), g_cell(-1, 0), g_cell(10, 7), G_READ),
+    "bulk_and_refusals": grid(64, 1600, 400, g_rects((0, 0, 100, 100), (1500, 300, 200, 200), (700, 0, 1, 400)),
+                              bytes([0x43, 0]), bytes([0x06]), bytes([0x46]), G_READ),
+    "sprites": grid(16, 1600, 400, *[g_rect((i * 97) % 1580, (i * 53) % 380, 16 + i % 17, 16 + i % 13)
+                                          for i in range(24)], G_READ),
+    "clear_and_again": grid(256, 1, 1, g_rect(0, 0, 1, 1), G_READ, G_CLEAR, G_READ, G_ALL, G_READ),
 })
 
 

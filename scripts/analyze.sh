@@ -4,6 +4,7 @@
 # fails the run.  Checks left out are listed, each with its reason, in
 # .clang-tidy and src/test/.clang-tidy; cppcheck runs with none suppressed.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 

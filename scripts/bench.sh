@@ -16,13 +16,14 @@
 # "bash scripts/bench.sh --frame" runs the frame benchmark alone (both
 # halves) and prints its tables, leaving docs/ alone.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 bash scripts/deps.sh bench
 cmake --preset bench >/dev/null
 cmake --build --preset bench --target benchmarks -j "$zk_jobs" >/dev/null
 
-names=(bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_error bench_string bench_cxx)
+names=(bench_array bench_pool bench_pool_mimalloc bench_dirty_rect bench_dirty_grid bench_error bench_string bench_cxx)
 if [[ "${1:-}" == --frame ]]; then
     shift
     names=()

@@ -1,4 +1,4 @@
-# shellcheck shell=bash
+# shellcheck shell=bash disable=SC2034 # the variables are for the scripts that source this
 # What the scripts share, sourced by each of them (". scripts/common.sh"):
 # the bash they need, the project root, the cache, the jobs of a build, the
 # warnings-as-errors choice of CI, logging, times, timeouts and the pinned
@@ -19,7 +19,7 @@ if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then
     exit 2
 fi
 
-zk_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+zk_root=$(CDPATH='' cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 zk_cache=${XDG_CACHE_HOME:-$HOME/.cache}/zelkit
 
 # zk_log WORD...: one line on standard error, after the script's name.

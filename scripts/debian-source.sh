@@ -26,6 +26,7 @@
 # Needs apt-get and dpkg-source (dpkg-dev); safe to run as root or not, and
 # from several processes at once (each DESTDIR/apt/SUITE is locked).
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 if [[ $# -ne 2 ]]; then

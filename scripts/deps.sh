@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|quick|bench|i386|sdl3|windows|test
+# usage: scripts/deps.sh program|quick|bench|i386|sdl3|windows|coverage|test
 # "program" is what building and running zelkit-test needs; "bench" adds the
 # libraries the benchmarks measure against and what the benchmark script
 # runs; "quick" what the test command's quick tier needs (the suites, the
@@ -12,11 +12,13 @@
 # Windows cross builds and their runs under wine need (mingw-w64 in its
 # posix thread model, wine for 32- and 64-bit programs, dpkg-dev to unpack
 # SDL's Debian source packages, python3 for the runner that retries tests
-# and reports why; wine32 is the i386 half); "test" adds
-# everything the test command uses, "bench", "i386", "sdl3" and "windows"
-# included.  Nothing is installed when all is there, so a
+# and reports why; wine32 is the i386 half); "coverage" what
+# scripts/coverage.sh needs (gcovr reads gcc's counts); "test" adds
+# everything the test command uses, "bench", "i386", "sdl3", "windows" and
+# "coverage" included.  Nothing is installed when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 program_packages=(cmake make g++ pkgconf libsdl2-dev)
@@ -32,8 +34,9 @@ check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
 sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
 windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
     dpkg-dev debian-archive-keyring python3)
+coverage_packages=(gcovr python3)
 test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}"
-    "${sdl3_packages[@]}" "${windows_packages[@]}")
+    "${sdl3_packages[@]}" "${windows_packages[@]}" "${coverage_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
@@ -42,8 +45,9 @@ case "${1:-}" in
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     sdl3) wanted=("${program_packages[@]}" "${sdl3_packages[@]}") ;;
     windows) wanted=("${program_packages[@]}" libgtest-dev "${windows_packages[@]}") ;;
+    coverage) wanted=("${program_packages[@]}" libgtest-dev "${coverage_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|quick|bench|i386|sdl3|windows|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|quick|bench|i386|sdl3|windows|coverage|test" >&2; exit 2 ;;
 esac
 
 installed() {

@@ -6,6 +6,7 @@
 # example alone.  Relative paths in the arguments are the caller's; the
 # program's exit status is this script's.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 bash "$zk_root/scripts/deps.sh" program
 (

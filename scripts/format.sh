@@ -8,6 +8,7 @@
 # not under build/.  Layout can differ between clang-format releases: the
 # one Debian ships (scripts/deps.sh) is the reference.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 

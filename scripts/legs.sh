@@ -125,6 +125,7 @@ legs_run_one() (
 legs_watch() {
     local name=$1 group=$2 seconds=${leg_timeout[$1]}
     timeout "$seconds" tail --pid="$group" -f /dev/null && return 0
+    kill -0 -- "-$group" 2>/dev/null || return 0
     echo "$seconds" >"$legs_dir/$name.timeout"
     printf '\n== %s: timed out after %s s; ending it\n' "$name" "$seconds"
     kill -TERM -- "-$group" 2>/dev/null || return 0

@@ -11,6 +11,7 @@
 # DIR names FROM (a relocatable build): both are a success.  Fails, with a
 # message, when DIR cannot be read or a file cannot be rewritten.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 
 [[ $# -eq 3 && -n "$1" ]] || { echo "usage: $0 FROM TO DIR" >&2; exit 2; }

@@ -2,6 +2,7 @@
 # Builds zelkit-test and runs it: the report goes to standard output and the
 # program's exit status is this script's.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 bash scripts/deps.sh program

@@ -39,6 +39,7 @@
 # and the example linked against it, SDL3's headers in C11) is built and
 # run in all three.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 
@@ -139,13 +140,14 @@ run_tests() {
     cmake --build --preset program-sdl3 -j "$jobs" >/dev/null
     cmake --install build/program-sdl3 --prefix "$game_prefix" >/dev/null
 
-    local preset prefix
+    local preset prefix game
     for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
         prefix=$x86_64
         [[ "$preset" == i386-* ]] && prefix=$i386
+        game=()
+        [[ "$preset" == default-sdl3 ]] && game=("-DZELKIT_TEST_PREFIX=$game_prefix")
         zk_section "build and test against SDL3: $preset"
-        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" \
-            "-DZELKIT_TEST_PREFIX=$([[ $preset == default-sdl3 ]] && echo "$game_prefix")" >/dev/null
+        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" "${game[@]}" >/dev/null
         if [[ "$preset" == default-sdl3 ]]; then
             cmake --build --preset "$preset" -j "$jobs"
             # The install test's pkg-config consumer finds sdl3.pc through this.

@@ -6,6 +6,7 @@
 # both configures.
 # Stops at the first failure with a non-zero status.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 

@@ -10,7 +10,8 @@
 #           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
-#           under wine, the fuzzers, the static analysis, every benchmark
+#           under wine, the fuzzers, the coverage of src/ (every line and
+#           branch taken or marked), the static analysis, every benchmark
 #           once (they must build and run; their times are not judged) and
 #           the scripts' own check.
 # --dry-run runs nothing: prints the shares chosen and each leg of the tier
@@ -28,6 +29,7 @@
 # ZELKIT_LEGS (legs at once) and ZELKIT_JOBS (make -j and ctest -j of each
 # leg) override the shares worked out from nproc and the free memory.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 
@@ -68,17 +70,40 @@ build_and_test() {
 # provoke (callbacks into their own array, interior pool frees, lost
 # messages) must leave no error and no block behind.  The SDL glue's suite
 # brings up SDL's video, whose D-Bus connection stays reachable until exit:
-# only blocks lost for good count there.
+# only blocks lost for good count there.  The runs go side by side, the
+# unit suites cut into one GoogleTest shard a job (each shard is a process
+# of its own, checked for leaks at its exit); each run's errors go to a log
+# of its own, printed in order once all have ended.
 memcheck_build() {
-    local build=$1 suite
-    bash scripts/memcheck.sh "$build/zelkit-test"
-    for suite in zelkit_unit_tests zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
-        echo "memcheck: $build/tests/$suite"
-        bash scripts/memcheck.sh "$build/tests/$suite" --gtest_brief=1 >/dev/null
+    local build=$1 logs=$1/memcheck shard suite i failed=0
+    local names=() pids=()
+    mkdir -p "$logs"
+    # memcheck_start NAME COMMAND...: one run in the background.
+    memcheck_start() {
+        "${@:2}" >"$logs/$1.log" 2>&1 &
+        names+=("$1")
+        pids+=("$!")
+    }
+    memcheck_start zelkit-test bash scripts/memcheck.sh "$build/zelkit-test"
+    for ((shard = 0; shard < zk_jobs; shard++)); do
+        GTEST_TOTAL_SHARDS=$zk_jobs GTEST_SHARD_INDEX=$shard memcheck_start "zelkit_unit_tests-$shard" \
+            bash -c 'bash scripts/memcheck.sh "$@" >/dev/null' _ "$build/tests/zelkit_unit_tests" --gtest_brief=1
     done
-    echo "memcheck: $build/tests/zelkit_sdl_test"
-    valgrind --quiet --error-exitcode=99 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-        "$build/tests/zelkit_sdl_test" --gtest_brief=1 >/dev/null
+    for suite in zelkit_dirty_rect_case_test zelkit_set_error_runtime_test; do
+        memcheck_start "$suite" bash -c 'bash scripts/memcheck.sh "$@" >/dev/null' _ "$build/tests/$suite" --gtest_brief=1
+    done
+    memcheck_start zelkit_sdl_test bash -c 'valgrind --quiet --error-exitcode=99 --leak-check=full \
+        --errors-for-leak-kinds=definite,indirect "$@" >/dev/null' _ "$build/tests/zelkit_sdl_test" --gtest_brief=1
+    for i in "${!pids[@]}"; do
+        if wait "${pids[$i]}"; then
+            echo "memcheck: $build ${names[$i]}: clean"
+        else
+            echo "memcheck: $build ${names[$i]}: FAILED"
+            failed=1
+        fi
+        cat "$logs/${names[$i]}.log"
+    done
+    return "$failed"
 }
 
 # The README's example commands as written: they configure the program
@@ -86,6 +111,7 @@ memcheck_build() {
 example_commands() {
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 240 --check
     SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software bash scripts/example.sh --renderer --frames 240 --check
+    SDL_VIDEODRIVER=offscreen bash scripts/example.sh --grid --frames 240 --check
     SDL_VIDEODRIVER=offscreen bash scripts/example.sh --frames 30 --save build/example-frame.bmp
     python3 scripts/bmp2png.py build/example-frame.bmp build/example-frame.png
 }
@@ -107,23 +133,37 @@ portable_leg() {
 
 # The fuzzers run side by side, each for a bounded time from its seed
 # corpus (new finds go to build/fuzz/corpus/, failing inputs to
-# build/fuzz/artifacts/); a crash or a failed check fails the leg.
+# build/fuzz/artifacts/); a crash or a failed check fails the leg.  Each
+# one's pace is its executions per second of the processor time it used
+# (user and system, from GNU time), so fuzzers sharing fewer cores than
+# there are of them are measured as on a core of their own; with a core
+# for each, each is pinned to its own.  A pace below 2,000 a second is
+# named, not failed: it depends on the machine.
 fuzz_leg() {
     local fuzz_seconds=${ZELKIT_FUZZ_SECONDS:-60}
-    local fuzzers=(dirty_rect array pool set_error harness string)
+    local fuzzers=(dirty_rect dirty_grid array pool set_error harness string)
     # The dirty list's work per input grows with its length (a forced merge
     # searches every pair of the list), and libFuzzer lets lengths grow to a
     # few kilobytes over a run; 512 bytes is some fifty additions, past a
     # full list of 32, reaches all the coverage longer inputs do, and keeps
     # the executions per second up.
-    local -A fuzz_options=([dirty_rect]=-max_len=512)
+    # The grid's reference reads every cell at each of an input's first 16
+    # reads of the rectangles; 256 bytes is some twenty operations on an
+    # area of up to 200 x 50 cells.
+    local -A fuzz_options=([dirty_rect]=-max_len=512 [dirty_grid]=-max_len=256)
     build_and_test fuzz
     mkdir -p build/fuzz/artifacts
-    local pids=() name i failed=0 runs
-    for name in "${fuzzers[@]}"; do
+    local pids=() name i failed=0 runs cpu pace pin=() note
+    local cores
+    cores=$(nproc)
+    for i in "${!fuzzers[@]}"; do
+        name=${fuzzers[$i]}
         mkdir -p "build/fuzz/corpus/$name"
+        pin=()
+        ((cores >= ${#fuzzers[@]})) && pin=(taskset -c "$i")
         # shellcheck disable=SC2086 # the options are words, unquoted on purpose
-        "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
+        "${pin[@]}" /usr/bin/time -f '%U %S' -o "build/fuzz/$name.time" \
+            "./build/fuzz/fuzz/fuzz_$name" -max_total_time="$fuzz_seconds" -timeout=10 -print_final_stats=1 \
             ${fuzz_options[$name]:-} -artifact_prefix="build/fuzz/artifacts/$name-" \
             "build/fuzz/corpus/$name" "fuzz/corpus/$name" >"build/fuzz/$name.log" 2>&1 &
         pids+=("$!")
@@ -132,7 +172,12 @@ fuzz_leg() {
         name=${fuzzers[$i]}
         if wait "${pids[$i]}"; then
             runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "build/fuzz/$name.log")
-            printf 'fuzz %-10s %s executions (%s per second), no failure\n' "$name" "$runs" "$((runs / fuzz_seconds))"
+            cpu=$(awk '{ printf "%.1f", $1 + $2 }' "build/fuzz/$name.time")
+            pace=$(awk -v r="$runs" -v c="$cpu" 'BEGIN { printf "%d", (c > 0 ? r / c : 0) }')
+            note=""
+            ((pace >= 2000)) || note=", below 2000"
+            printf 'fuzz %-10s %s executions in %s cpu-s (%s per second of one core%s), no failure\n' \
+                "$name" "$runs" "$cpu" "$pace" "$note"
         else
             printf 'fuzz %-10s FAILED; the end of build/fuzz/%s.log:\n' "$name" "$name"
             tail -n 40 "build/fuzz/$name.log"
@@ -155,6 +200,7 @@ bench_leg() {
 legs_tier=$tier
 legs_first=packages
 legs_timeout=900
+# shellcheck source=legs.sh
 . scripts/legs.sh
 
 leg format --quick --timeout 120 bash scripts/format.sh --check
@@ -167,6 +213,7 @@ leg sdl3 --timeout 1800 bash scripts/sdl3.sh test
 leg tsan bash scripts/tsan.sh
 leg i386 --timeout 1200 i386_leg
 leg fuzz fuzz_leg
+leg coverage --timeout 600 bash scripts/coverage.sh
 leg analysis --after default bash scripts/analyze.sh
 leg memcheck --after default memcheck_build build/default
 leg portable portable_leg
@@ -184,7 +231,8 @@ if ((dry_run)); then
 fi
 
 # What the table and the report add: the setup's time before the legs, each
-# fuzzer's executions per second.
+# fuzzer's executions per second, the coverage totals (failing or not: a
+# failure lists the lines and branches no test took).
 legs_table_head() {
     printf '%-12s %8s %8s  %s\n' setup "$deps_seconds" - "scripts/deps.sh quick, before the legs"
 }
@@ -192,6 +240,10 @@ legs_report() {
     if [[ -f build/ci/fuzz.log && ${leg_state[fuzz]:-} == passed ]]; then
         printf '\n'
         grep '^fuzz .* per second' build/ci/fuzz.log || true
+    fi
+    if [[ -f build/ci/coverage.log ]]; then
+        printf '\n'
+        grep '^coverage ' build/ci/coverage.log || true
     fi
 }
 legs_run

@@ -4,6 +4,7 @@
 # (halt_on_error in the test preset's TSAN_OPTIONS).  The SDL glue's suite
 # runs too: SDL's offscreen video starts no thread of its own there.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 cmake --preset tsan "${zk_werror[@]}" >/dev/null

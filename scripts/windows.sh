@@ -39,6 +39,7 @@
 # prefix of its own (build/wine), started once for the step and stopped at
 # its end.
 set -euo pipefail
+# shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
 cd "$zk_root"
 

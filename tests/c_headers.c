@@ -4,6 +4,7 @@
 #include "test_main.h"
 #include "zk_array.h"
 #include "zk_core.h"
+#include "zk_dirty_grid.h"
 #include "zk_dirty_rect.h"
 #include "zk_pool.h"
 #include "zk_rect.h"
@@ -18,5 +19,5 @@ int zelkit_c_headers_compile(void)
     ZK_Rect a = {0, 0, 10, 10};
     ZK_Rect b = {5, 5, 10, 10};
     ZK_Rect u;
-    return ZK_Rect_Union(&u, &a, &b) + (int)sizeof(ZK_DirtyRect) + (int)sizeof(TestSuite);
+    return ZK_Rect_Union(&u, &a, &b) + (int)sizeof(ZK_DirtyRect) + (int)sizeof(TestSuite) + ZK_DIRTYGRID_ALL;
 }

@@ -10,6 +10,7 @@
 #include "zelkit.hpp"
 #include "zk_array.h"
 #include "zk_core.h"
+#include "zk_dirty_grid.h"
 #include "zk_dirty_rect.h"
 #include "zk_pool.h"
 #include "zk_string.h"
@@ -232,6 +233,14 @@ const Operation kOperations[] = {
       [] {
           ZK_DirtyRect *made = ZK_DirtyRect_Create(8);
           ZK_DirtyRect_Destroy(made);
+          return made != nullptr;
+      }}},
+    {"ZK_DirtyGrid_Create",
+     1, // the one block: record, bits and the rectangles' room
+     {[] {},
+      [] {
+          ZK_DirtyGrid *made = ZK_DirtyGrid_Create(1920, 1080, 16);
+          ZK_DirtyGrid_Destroy(made);
           return made != nullptr;
       }}},
     {"ZK_PoolRegistry_Install",

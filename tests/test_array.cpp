@@ -397,6 +397,24 @@ TEST_F(Array, ReserveGrowsOnlyWhenAskedForMore)
     EXPECT_EQ(Contents(), "pq");
 }
 
+// An emptied array keeps its storage; growing it then has nothing to copy,
+// and the new storage takes the next objects.
+TEST_F(Array, ReserveGrowsAnEmptiedArrayWithNothingToCopy)
+{
+    Fill({p, q});
+    ASSERT_EQ(ZK_Array_Erase(array_, 0, 2), 0);
+    ASSERT_EQ(array_->count, 0);
+    ASSERT_NE(array_->items, nullptr);
+    alloc_hook::Scope hook;
+    EXPECT_EQ(ZK_Array_Reserve(array_, 50), 0);
+    EXPECT_EQ(alloc_hook::Calls(), 1);
+    EXPECT_EQ(array_->capacity, 50);
+    EXPECT_EQ(array_->count, 0);
+    Fill({r, s});
+    EXPECT_EQ(Contents(), "rs");
+    EXPECT_EQ(alloc_hook::Calls(), 1) << "the room was there";
+}
+
 TEST(ArrayRefusals, NullArrayAndBadCapacity)
 {
     const std::string reserve = sjis::Failed("array != NULL && capacity > 0");
@@ -635,10 +653,16 @@ TEST(ArrayRefusals, TheNewOperationsRefuseANullArrayAndANullCompare)
     ZK_SetError("before");
     EXPECT_EQ(ZK_Array_Sort(nullptr, nullptr), -1);
     EXPECT_EQ(ZK_GetError(), null_array) << "the array is checked first";
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_SortWithData(nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), null_array) << "the array is checked first";
 
     ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
     ASSERT_NE(array, nullptr);
     EXPECT_EQ(ZK_Array_Sort(array, nullptr), -1);
+    EXPECT_EQ(ZK_GetError(), sjis::Failed("compare != NULL"));
+    ZK_SetError("before");
+    EXPECT_EQ(ZK_Array_SortWithData(array, nullptr, nullptr), -1);
     EXPECT_EQ(ZK_GetError(), sjis::Failed("compare != NULL"));
     ZK_Array_Destroy(array);
 }
@@ -661,6 +685,14 @@ int CompareKeys(const void *a, const void *b)
     return (ka > kb) - (ka < kb);
 }
 
+// The same order through ZK_Array_SortWithData, counting its calls in the
+// int its data points to.
+int CompareKeysCounting(const void *a, const void *b, void *calls)
+{
+    ++*static_cast<int *>(calls);
+    return CompareKeys(a, b);
+}
+
 TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
 {
     const int sizes[] = {0, 1, 2, 3, 31, 32, 33, 64, 65, 100, 511, 512, 513, 1025, 2049, 5000, 20011};
@@ -679,11 +711,14 @@ TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
     };
     // Filled by appends, the array has spare slots past count that the sort
     // may use as its buffer; reserved to exactly n, it has none and must
-    // merge large runs in place.
+    // merge large runs in place.  Each case is sorted by ZK_Array_Sort and
+    // by ZK_Array_SortWithData in turn, which is the same sort.
     for (const bool exact : {false, true}) {
         for (const Shape &shape : shapes) {
             for (int n : sizes) {
-                SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n << (exact ? ", no spare slots" : ""));
+                const bool with_data = (n + (exact ? 1 : 0)) % 2 == 0;
+                SCOPED_TRACE(testing::Message() << shape.name << ", n = " << n << (exact ? ", no spare slots" : "")
+                                                << (with_data ? ", with data" : ""));
                 std::vector<Keyed> records(static_cast<size_t>(n));
                 unsigned random = 12345;
                 for (int i = 0; i < n; ++i) {
@@ -705,7 +740,13 @@ TEST(ArraySort, IsStableAndMatchesAStableSortForEverySizeAndShape)
                 {
                     alloc_hook::Scope hook;
                     compare_calls = 0;
-                    EXPECT_EQ(ZK_Array_Sort(array, CompareKeys), 0);
+                    int calls_counted = 0;
+                    if (with_data) {
+                        EXPECT_EQ(ZK_Array_SortWithData(array, CompareKeysCounting, &calls_counted), 0);
+                        EXPECT_EQ(calls_counted, compare_calls) << "data reaches every comparison";
+                    } else {
+                        EXPECT_EQ(ZK_Array_Sort(array, CompareKeys), 0);
+                    }
                     EXPECT_EQ(alloc_hook::Calls(), 0) << "sorting allocates nothing";
                 }
                 ASSERT_EQ(ZK_Array_GetSize(array), n);
@@ -740,20 +781,32 @@ int CompareFindingOperands(const void *a, const void *b)
     return CompareKeys(a, b);
 }
 
+// The same, with the array given as the comparison's data.
+int CompareFindingOperandsIn(const void *a, const void *b, void *array)
+{
+    EXPECT_EQ(array, sorting);
+    return CompareFindingOperands(a, b);
+}
+
 TEST(ArraySort, EveryObjectStaysInTheArrayWhileCompareRuns)
 {
     struct {
         int n;
         bool exact;
         int (*key)(int i, int n);
+        bool with_data;
     } cases[] = {
-        {64, false, [](int i, int n) { return i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1; }},
-        {64, true, [](int i, int n) { return n - i; }},
-        {300, false, [](int i, int) { return (i * 7919) % 300; }},
-        {2100, true, [](int i, int n) { return i < n - 52 ? 2 * i : 2 * (i - (n - 52)) + 1; }},
+        {64, false, [](int i, int n) { return i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1; }, false},
+        {64, true, [](int i, int n) { return n - i; }, false},
+        {300, false, [](int i, int) { return (i * 7919) % 300; }, false},
+        {2100, true, [](int i, int n) { return i < n - 52 ? 2 * i : 2 * (i - (n - 52)) + 1; }, false},
+        // The sort with data is the same sort: one case shows its data
+        // reaching the comparison with the array whole.
+        {64, false, [](int i, int n) { return i < n / 2 ? 2 * i : 2 * (i - n / 2) + 1; }, true},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "n = " << c.n << (c.exact ? ", no spare slots" : ""));
+        SCOPED_TRACE(testing::Message() << "n = " << c.n << (c.exact ? ", no spare slots" : "")
+                                        << (c.with_data ? ", with data" : ""));
         std::vector<Keyed> records(static_cast<size_t>(c.n));
         ZK_Array *array = ZK_Array_Create(nullptr, nullptr);
         ASSERT_NE(array, nullptr);
@@ -767,7 +820,9 @@ TEST(ArraySort, EveryObjectStaysInTheArrayWhileCompareRuns)
         sorting = array;
         operands_missing = 0;
         duplicated_slots = 0;
-        EXPECT_EQ(ZK_Array_Sort(array, CompareFindingOperands), 0);
+        EXPECT_EQ(c.with_data ? ZK_Array_SortWithData(array, CompareFindingOperandsIn, array)
+                              : ZK_Array_Sort(array, CompareFindingOperands),
+                  0);
         EXPECT_EQ(operands_missing, 0) << "operands compare met outside the array";
         EXPECT_EQ(duplicated_slots, 0) << "comparisons that saw an object in two slots";
         for (int i = 1; i < c.n; ++i) {
@@ -863,8 +918,10 @@ void Free(void *object)
 }
 
 const Nested kNested[] = {
-    {"AppendByMacro", [](ZK_Array *a) { return ZK_Array_Insert(a, a->count, x); }, -1},
-    {"AppendByFunction", [](ZK_Array *a) { return (ZK_Array_Insert)(a, a->count, x); }, -1},
+    {"InsertAtEndByMacro", [](ZK_Array *a) { return ZK_Array_Insert(a, a->count, x); }, -1},
+    {"InsertAtEndByFunction", [](ZK_Array *a) { return (ZK_Array_Insert)(a, a->count, x); }, -1},
+    {"AppendByMacro", [](ZK_Array *a) { return ZK_Array_Append(a, x); }, -1},
+    {"AppendByFunction", [](ZK_Array *a) { return (ZK_Array_Append)(a, x); }, -1},
     {"InsertAtFront", [](ZK_Array *a) { return ZK_Array_Insert(a, 0, x); }, -1},
     {"InsertBadIterator", [](ZK_Array *a) { return ZK_Array_Insert(a, -1, x); }, -1},
     {"EraseSibling", [](ZK_Array *a) { return ZK_Array_Erase(a, 1, 2); }, -1},
@@ -876,6 +933,12 @@ const Nested kNested[] = {
     {"Steal", [](ZK_Array *a) { return ZK_Array_Steal(a, 0) == nullptr ? -1 : 0; }, -1},
     {"RemoveFast", [](ZK_Array *a) { return ZK_Array_RemoveFast(a, 0); }, -1},
     {"Sort", [](ZK_Array *a) { return ZK_Array_Sort(a, [](const void *, const void *) { return 0; }); }, -1},
+    {"SortWithData",
+     [](ZK_Array *a) {
+         return ZK_Array_SortWithData(
+             a, [](const void *, const void *, void *) { return 0; }, a);
+     },
+     -1},
     {"Destroy",
      [](ZK_Array *a) {
          ZK_Array_Destroy(a);
@@ -953,6 +1016,16 @@ const Outer kOuter[] = {
      "pqrs",
      {},
      {"p", "q", "r", "s"}},
+    {"SortWithDataWithNone",
+     false,
+     false,
+     [](ZK_Array *a) {
+         return ZK_Array_SortWithData(
+             a, [](const void *l, const void *r, void *) { return CompareRunningNested(l, r); }, nullptr);
+     },
+     "pqrs",
+     {},
+     {"p", "q", "r", "s"}},
     {"DestroyWithFreeOnly",
      false,
      true,
@@ -1005,6 +1078,9 @@ TEST_P(ArrayReentry, ANestedChangeIsRefusedAndTheOuterCallEndsAsWithoutIt)
     const ZK_ArrayFreeFunc free = outer.free ? Free : nullptr;
     target = ZK_Array_Create(init, free);
     ASSERT_NE(target, nullptr);
+    // Room to spare: an append into room with no init_func is the inline
+    // path, which must refuse a nested append as the function does.
+    ASSERT_EQ(ZK_Array_Reserve(target, 8), 0);
     for (void *object : {p, q, r, s}) {
         ASSERT_EQ(ZK_Array_Insert(target, target->count, object), 0);
     }
@@ -1116,6 +1192,30 @@ TEST(ArrayReentryOther, ACallbackThatClearsItsArraysCallbacksIsStillRefusedAndIt
 // Setting a slot to the object it already holds runs no callback, whatever
 // the array's callbacks: with free_func alone, running it would free an
 // object that stays in the slot.
+// With an init_func and no free_func, the new object goes through
+// init_func and the old one leaves the array untouched, the caller's again;
+// a refused object leaves the slot as it was.
+TEST(ArraySetInitOnly, RunsInitFuncOnTheNewObjectAlone)
+{
+    calls.clear();
+    refuse_next_init = false;
+    ZK_Array *array = ZK_Array_Create(InitFunc, nullptr);
+    ASSERT_NE(array, nullptr);
+    for (void *object : {p, q, r}) {
+        ASSERT_EQ(ZK_Array_Insert(array, array->count, object), 0);
+    }
+    calls.clear();
+    EXPECT_EQ(ZK_Array_Set(array, 1, x), 0);
+    EXPECT_EQ(ContentsOf(array), "pxr");
+    EXPECT_EQ(calls, std::vector<std::string>{"init x"});
+    refuse_next_init = true;
+    EXPECT_EQ(ZK_Array_Set(array, 0, s), -1);
+    EXPECT_EQ(ZK_GetError(), kSetInitFailed);
+    EXPECT_EQ(ContentsOf(array), "pxr");
+    EXPECT_EQ(calls, (std::vector<std::string>{"init x", "init s"}));
+    ZK_Array_Destroy(array);
+}
+
 TEST(ArraySetSameObject, RunsNoCallbackWhicheverCallbacksTheArrayHas)
 {
     const struct {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 #include <string>
@@ -62,8 +63,13 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
 }
 
 // The arguments are only read: a format with a %n conversion, in any of its
-// forms, is stored as its own text and writes through no argument.  A "%%n"
-// is a literal and formats as usual.
+// forms, is stored as its own text and writes through no argument.  Each
+// '%' is read as the C runtime reads a conversion (position, flags, width,
+// precision, length, conversion); a spec that glibc or mingw cuts short at
+// an invalid conversion makes the '%' after it a conversion of its own, so
+// "ab%h %n" writes with glibc and "%1$%n" with mingw.  A '%' conversion
+// that every runtime reads whole is a literal, and "%%n", "%5%n" and
+// "%l%n" format as they always have.
 TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
 {
     int written = -7;
@@ -76,10 +82,34 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
         void *target;
         const char *stored;
     } cases[] = {
-        {"abc%n", &written, "abc%n"}, {"%hhn", &small, "%hhn"},   {"x: %-08lln\n", &wide, "x: %-08lln"},
-        {"%1$n", &written, "%1$n"},   {"%%%n", &written, "%%%n"}, {"%'I5zn", &wide, "%'I5zn"},
+        {"abc%n", &written, "abc%n"},
+        {"%hhn", &small, "%hhn"},
+        {"x: %-08lln\n", &wide, "x: %-08lln"},
+        {"%1$n", &written, "%1$n"},
+        {"%%%n", &written, "%%%n"},
+        {"%'I5zn", &wide, "%'I5zn"},
+        // A length, flag or digit where the conversion belongs: glibc takes
+        // it for an invalid conversion and the next '%' begins one.
+        {"ab%h %n", &written, "ab%h %n"},
+        {"%lI%n", &written, "%lI%n"},
+        {"%z5%n", &written, "%z5%n"},
+        {"%lll%n", &written, "%lll%n"},
+        {"%.-5%n", &written, "%.-5%n"},
+        {"%5 %n", &written, "%5 %n"},
+        // A literal '%' of its own right after one: "%h%" and "%5%" are read
+        // whole, and the "%n" after them is a conversion.
+        {"%h%%n", &written, "%h%%n"},
+        {"%5$%%n", &written, "%5$%%n"},
+        // mingw's forms: stacked lengths, flags after a length, I as a
+        // length, no positions.
+        {"%hln", &written, "%hln"},
+        {"%2l'%%n", &written, "%2l'%%n"},
+        {"%I5%n", &written, "%I5%n"},
+        {"%1$%n", &written, "%1$%n"},
+        {"%q%n", &wide, "%q%n"},
     };
     for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
         ZK_SetError(c.format, c.target);
         EXPECT_STREQ(ZK_GetError(), c.stored);
     }
@@ -87,8 +117,80 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
     EXPECT_EQ(small, -7);
     EXPECT_EQ(wide, -7);
 
-    ZK_SetError("%%n %s %5.2f%%", "x", 1.5);
-    EXPECT_STREQ(ZK_GetError(), "%n x  1.50%");
+    // Read whole by every runtime: a literal '%', then plain text.
+    const struct {
+        const char *format;
+        const char *stored;
+    } literals[] = {
+        {"%%n %s %5.2f%%", "%n x  1.50%"}, {"%5%n %s", "%n x"}, {"%l%n %s", "%n x"},        {"%hh%n%s", "%nx"},
+        {"%-05.3ll%n%s", "%nx"},           {"%.%n%s", "%nx"},   {"%+ #0'12.7z%n%s", "%nx"}, {"%I%s", "%s"},
+    };
+    for (const auto &c : literals) {
+        SCOPED_TRACE(c.format);
+        ZK_SetError(c.format, "x", 1.5);
+        EXPECT_STREQ(ZK_GetError(), c.stored);
+    }
+    // A width or precision from the arguments: the int is read as such.
+    for (const char *format : {"%*%n%d", "%.*%n%d"}) {
+        SCOPED_TRACE(format);
+        ZK_SetError(format, 5, 42);
+        EXPECT_STREQ(ZK_GetError(), "%n42");
+    }
+}
+
+// Formats made at random from the characters a conversion is made of, each
+// with an 'n' in it, formatted with every argument pointing at one block:
+// the C runtime never writes into it.  A guard that took these characters
+// in any order, as if each could stand anywhere before the conversion,
+// lets glibc write through 27 of these formats.
+// The sanitizers' vsnprintf reads the format itself first, and stops the
+// process at the first conversion it cannot parse.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ZK_TEST_PRINTF_INTERCEPTED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ZK_TEST_PRINTF_INTERCEPTED 1
+#endif
+#endif
+
+TEST(SetError, NoRandomFormatWritesThroughAnArgument)
+{
+#ifdef ZK_TEST_PRINTF_INTERCEPTED
+    GTEST_SKIP() << "a sanitizer's vsnprintf stops the process at the first malformed conversion; "
+                    "the other builds run this test";
+#endif
+    static const char kAlphabet[] = "%%%%nnnhlLqjzZtIw0123456789.-+ #'yk";
+    long long block[32];
+    void *const p = block + 8;
+    unsigned random = 2024;
+    int formats = 0;
+    int changed = 0;
+    while (formats < 5000) {
+        char format[12];
+        random = random * 1103515245u + 12345u;
+        const unsigned length = 2 + (random >> 16) % 9;
+        bool has_n = false;
+        for (unsigned i = 0; i < length; ++i) {
+            random = random * 1103515245u + 12345u;
+            format[i] = kAlphabet[(random >> 16) % (sizeof kAlphabet - 1)];
+            has_n = has_n || format[i] == 'n';
+        }
+        format[length] = '\0';
+        if (!has_n) {
+            continue;
+        }
+        ++formats;
+        std::memset(block, 0x5a, sizeof block);
+        ZK_SetError(format, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p, p);
+        for (const long long cell : block) {
+            if (cell != 0x5a5a5a5a5a5a5a5aLL) {
+                ADD_FAILURE() << "\"" << format << "\" wrote through its argument";
+                ++changed;
+                break;
+            }
+        }
+    }
+    EXPECT_EQ(changed, 0);
 }
 
 TEST(ClearError, EmptiesTheBufferUntilTheNextMessage)
@@ -145,6 +247,9 @@ TEST_P(SetErrorFormatError, KeepsWhatWasWrittenOrTheFormat)
     EXPECT_EQ(LastError(), c.stored);
 }
 
+const std::string kLongWideFormat = "%ls" + std::string(1100, 'f');
+const std::string kLongWideFormatCut = kLongWideFormat.substr(0, 1023);
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SetErrorFormatError,
     testing::Values(FormatErrorCase{"TextBeforeAWideString", [] { ZK_SetError("abc%ls def", L"h\u00e9llo"); }, "abc"},
@@ -153,7 +258,10 @@ INSTANTIATE_TEST_SUITE_P(
                     FormatErrorCase{"TrimmedLikeAnyText", [] { ZK_SetError("abc\r\n%ls", L"\u00e9"); }, "abc"},
                     FormatErrorCase{"NothingWrittenStoresTheFormat", [] { ZK_SetError("%ls", L"\u00e9"); }, "%ls"},
                     FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
-                                    "\n%ls"}),
+                                    "\n%ls"},
+                    // The format standing in is cut as any text is.
+                    FormatErrorCase{"ALongFormatStandsInCut", [] { ZK_SetError(kLongWideFormat.c_str(), L"\u00e9"); },
+                                    kLongWideFormatCut.c_str()}),
     [](const testing::TestParamInfo<FormatErrorCase> &info) { return std::string(info.param.name); });
 
 #endif // __MINGW32__
@@ -214,6 +322,40 @@ INSTANTIATE_TEST_SUITE_P(
                                std::string(1022, 'e')},
                     LengthCase{"Empty", "", ""}),
     [](const testing::TestParamInfo<LengthCase> &info) { return std::string(info.param.name); });
+
+// The plain formatter ("%s" and "%%" into the buffer itself) hands what it
+// cannot finish to vsnprintf, which then cuts or formats it: a run of text
+// past the buffer, a "%%" with no room left, a null "%s" (vsnprintf's
+// "(null)"), a format that ends in a lone '%'.  A %n format past the
+// buffer is stored cut, as its own text.
+TEST(SetError, LongTextAndTheFormsThePlainFormatterLeavesToTheRuntime)
+{
+    const std::string run(1100, 'r');
+    ZK_SetError(run.c_str(), 0);
+    EXPECT_EQ(LastError(), run.substr(0, 1023));
+    const std::string full = std::string(1023, 'p') + "%%";
+    ZK_SetError(full.c_str(), 0);
+    EXPECT_EQ(LastError(), std::string(1023, 'p'));
+    const std::string almost = std::string(1022, 'q') + "%%";
+    ZK_SetError(almost.c_str(), 0);
+    EXPECT_EQ(LastError(), std::string(1022, 'q') + "%");
+
+    const char *volatile none = nullptr;
+    ZK_SetError("[%s]", none);
+    EXPECT_EQ(LastError(), "[(null)]");
+
+    // A lone '%' at the end: glibc reports an error, mingw drops it; what
+    // was written before it is kept either way.
+    const std::string lone = "abc%";
+    ZK_SetError(lone.c_str(), 0);
+    EXPECT_EQ(LastError(), "abc");
+
+    int written = -7;
+    const std::string counted = std::string(1100, 'n') + "%n";
+    ZK_SetError(counted.c_str(), &written);
+    EXPECT_EQ(LastError(), std::string(1023, 'n'));
+    EXPECT_EQ(written, -7);
+}
 
 // A cut through a UTF-8 character: by bytes where the build's messages are
 // Shift_JIS or English, before the character where they are UTF-8.  "確" is

@@ -11,6 +11,7 @@
 #include "messages.h"
 #include "rect_print.h"
 #include "sjis.h"
+#include "xorshift.h"
 
 #include <gtest/gtest.h>
 
@@ -527,23 +528,6 @@ struct List {
 };
 
 } // namespace model
-
-// xorshift64*: the same sequence on every machine.
-struct Random {
-    uint64_t state;
-    uint32_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<uint32_t>((state * 2685821657736338717ULL) >> 32);
-    }
-    int32_t Between(int32_t lo, int32_t hi)
-    {
-        return lo + static_cast<int32_t>(Next() % static_cast<uint32_t>(hi - lo + 1));
-    }
-    template <class T, size_t N> T Pick(const T (&values)[N]) { return values[Next() % N]; }
-};
 
 // Values where arithmetic changes form: the ends of the 32-bit range and
 // the edges of the range within which every cost fits 64 bits (2^28).

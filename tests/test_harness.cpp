@@ -288,6 +288,39 @@ TEST_F(HarnessResult, MessagesAreCutAt511BytesAndEmptyOnesShowAsNull)
     TestSuite_Destroy(suite);
 }
 
+// Names and paths are held as given, null ones too: the report shows them
+// as "(null)", the case's line and the failure's alike.
+TEST_F(Harness, ANullCaseNameAndFailureFileShowAsNull)
+{
+    ASSERT_EQ(TestSuite_AddTest(suite_, nullptr, [](TestResult *r) { TestResult_Check(r, 0, nullptr, 3, "x"); }), 0);
+    EXPECT_EQ(RunSuite(suite_), "testing (null)...\n" + Block("(null)", 3, "x") + Totals(0, 1));
+}
+
+// A record whose list or result was taken away and cleared is still freed,
+// with nothing of it left behind.
+TEST(HarnessMissingRecords, ARecordWhoseListOrResultIsGoneIsStillFreed)
+{
+    alloc_hook::Scope hook;
+    TestSuite *suite = TestSuite_Create("s");
+    ASSERT_NE(suite, nullptr);
+    ZK_Array_Destroy(suite->cases);
+    suite->cases = nullptr;
+    TestSuite_Destroy(suite);
+
+    TestCase *test = TestCase_Create("c", Nothing);
+    ASSERT_NE(test, nullptr);
+    TestResult_Destroy(test->result);
+    test->result = nullptr;
+    TestCase_Release(test);
+
+    TestResult *result = TestResult_Create();
+    ASSERT_NE(result, nullptr);
+    ZK_Array_Destroy(result->failures);
+    result->failures = nullptr;
+    TestResult_Destroy(result);
+    EXPECT_EQ(alloc_hook::Live(), 0);
+}
+
 TEST_F(HarnessResult, FailureCreateFormatsByPrintfRules)
 {
     TestFailure *fail = TestFailure_Create(kFile, 4, "%s=%d", "x", 42);
@@ -296,6 +329,28 @@ TEST_F(HarnessResult, FailureCreateFormatsByPrintfRules)
     TestResult_AddFailure(result_, fail);
     EXPECT_EQ(result_->fail_count, 1);
     EXPECT_EQ(TestResult_GetFailure(result_, 0), fail);
+}
+
+// A failure message is formatted as ZK_SetError formats: a format with a %n
+// conversion, in a form glibc or mingw would write through, is kept as its
+// own text and no argument is touched.
+TEST_F(HarnessResult, FailureCreateKeepsAPercentNFormatAsItsText)
+{
+    int written = -7;
+    // Formats as data, as a caller's text would come.
+    for (const char *format : {"ab%h %n", "%lI%n", "%hln", "%1$%n"}) {
+        SCOPED_TRACE(format);
+        TestFailure *fail = TestFailure_Create(kFile, 5, format, &written);
+        ASSERT_NE(fail, nullptr);
+        EXPECT_STREQ(ZK_String_CStr(fail->message), format);
+        TestFailure_Destroy(fail);
+    }
+    EXPECT_EQ(written, -7);
+    const std::string literal_format = "%5%n";
+    TestFailure *literal = TestFailure_Create(kFile, 6, literal_format.c_str(), &written);
+    ASSERT_NE(literal, nullptr);
+    EXPECT_STREQ(ZK_String_CStr(literal->message), "%n");
+    TestFailure_Destroy(literal);
 }
 
 TEST_F(HarnessResult, GetFailureRefusesNullAndOutOfRange)

@@ -210,6 +210,47 @@ void SecondRecordMissing(TestResult *result)
 
 } // namespace
 
+// The first failure has no record, so the second goes to index 1 and the
+// empty list must first take a null at 0, its first growth.  With each of
+// the second check's allocations failed in turn, the padding's among them,
+// the second failure is counted, kept at its index or dropped whole, and
+// nothing of it is left allocated.
+TEST(HarnessMissingRecords, AFailureThatCannotBePaddedToItsIndexIsCountedAndFreed)
+{
+    for (int n = 1;; ++n) {
+        SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
+        ASSERT_LE(n, 20) << "the second check never ran without a failure";
+        TestResult *result = TestResult_Create();
+        ASSERT_NE(result, nullptr);
+        {
+            alloc_hook::Scope dry(1, true);
+            TestResult_Check(result, 0, "one.c", 1, "first");
+        }
+        ASSERT_EQ(result->fail_count, 1);
+        ASSERT_EQ(ZK_Array_GetSize(result->failures), 0);
+        alloc_hook::Scope hook(n);
+        TestResult_Check(result, 0, "two.c", 2, "second");
+        const int failed = alloc_hook::Failed();
+        EXPECT_EQ(result->fail_count, 2);
+        EXPECT_EQ(TestResult_GetFailure(result, 0), nullptr);
+        const TestFailure *second = TestResult_GetFailure(result, 1);
+        if (failed == 0) {
+            ASSERT_NE(second, nullptr);
+        }
+        if (second != nullptr) {
+            EXPECT_EQ(second->line, 2);
+            EXPECT_EQ(ZK_Array_GetSize(result->failures), 2);
+        } else {
+            EXPECT_EQ(ZK_Array_GetSize(result->failures), 0) << "no padding without the record";
+        }
+        TestResult_Destroy(result);
+        EXPECT_EQ(alloc_hook::Live(), 0);
+        if (failed == 0) {
+            break;
+        }
+    }
+}
+
 TEST(HarnessMissingRecords, TheReportPutsThePlaceholderInItsOwnPlace)
 {
     TestSuite *suite = TestSuite_Create("s");

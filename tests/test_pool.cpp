@@ -572,6 +572,20 @@ TEST(PoolContains, CoversEachChunkFromItsFirstToItsLastByte)
     }
 }
 
+// A pool that has not grown yet holds nothing, and says so without a
+// message: a heap address, or one inside the pool record itself.
+TEST(PoolContains, APoolWithNoChunkYetHoldsNothing)
+{
+    LonePool lone(ZK_Pool_Create(16, 4));
+    ASSERT_NE(lone.pool, nullptr);
+    ASSERT_EQ(lone.pool->chunks, nullptr);
+    int object = 0;
+    ZK_SetError("untouched");
+    EXPECT_EQ(ZK_Pool_Contains(lone.pool, &object), 0);
+    EXPECT_EQ(ZK_Pool_Contains(lone.pool, lone.pool), 0);
+    EXPECT_STREQ(ZK_GetError(), "untouched");
+}
+
 TEST(PoolContains, RefusesNullSelfOrPointer)
 {
     LonePool lone(ZK_Pool_Create(16, 4));

@@ -1,6 +1,7 @@
 // ZK_Rect_Union and ZK_Rect_Intersect: bounding box and overlap of two
 // rectangles, their null inputs, aliasing of result with an input, and
-// coordinates at the ends of the 32-bit range.
+// coordinates at the ends of the 32-bit range.  ZK_Rect_Snap: edges pushed
+// out to a grid and clipped, its refusals, and the same range ends.
 #include "zk_rect.h"
 
 #include "zk_core.h"
@@ -13,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <string>
 
 static_assert(sizeof(ZK_Rect) == 16, "ZK_Rect is four 32-bit fields and no padding");
@@ -172,6 +174,159 @@ TEST(Rect, NullResultIsRefusedFirstWhateverTheInputs)
             EXPECT_EQ(info.op(nullptr, in[0], in[1]), -1);
             EXPECT_EQ(ZK_GetError(), sjis::Failed("result != NULL"));
         }
+    }
+}
+
+struct SnapCase {
+    const char *name;
+    ZK_Rect rect;
+    int cell_size;
+    ZK_Rect bounds;
+    ZK_Rect expected;
+};
+
+constexpr ZK_Rect kWindow = {0, 0, 800, 600};
+
+// The expected values at the ends of the range are worked out by hand from
+// the 64-bit edges: INT32_MAX - 15 is 2^31 - 16, the last multiple of 16
+// below INT32_MAX, and INT32_MAX - 255 that of 256.
+const SnapCase kSnapCases[] = {
+    {"InsideGrowsToTheCellsItTouches", {5, 7, 10, 10}, 16, kWindow, {0, 0, 16, 32}},
+    {"OnTheGridStaysAsItIs", {16, 32, 32, 16}, 16, kWindow, {16, 32, 32, 16}},
+    {"OnePixelTakesAWholeCell8", {9, 9, 1, 1}, 8, kWindow, {8, 8, 8, 8}},
+    {"OnePixelTakesAWholeCell256", {300, 10, 1, 1}, 256, kWindow, {256, 0, 256, 256}},
+    {"CutByTheWindowsRightAndBottom", {790, 590, 5, 5}, 32, kWindow, {768, 576, 32, 24}},
+    {"CutByTheWindowsLeftAndTop", {-5, -40, 10, 50}, 16, kWindow, {0, 0, 16, 16}},
+    {"GridCountsFromZeroNotFromBounds", {12, 12, 4, 4}, 16, {10, 10, 100, 100}, {10, 10, 6, 6}},
+    {"NegativeEdgesRoundDown", {-5, -20, 3, 3}, 16, {-100, -100, 200, 200}, {-16, -32, 16, 16}},
+    {"WhollyOutsideIsEmpty", {900, 0, 10, 10}, 16, kWindow, kNone},
+    {"StartingAtTheFarEdgeIsEmpty", {800, 0, 10, 10}, 16, kWindow, kNone},
+    {"ZeroWidthIsEmptyNotACell", {5, 5, 0, 10}, 16, kWindow, kNone},
+    {"NegativeHeightIsEmpty", {5, 5, 10, -3}, 16, kWindow, kNone},
+    {"EmptyBoundsLeaveNothing", {5, 5, 10, 10}, 16, {0, 0, 0, 600}, kNone},
+    {"NearInt32MaxCutAtBounds", {kMax - 1, kMax - 1, 1, 1}, 16, {0, 0, kMax, kMax}, {kMax - 15, kMax - 15, 15, 15}},
+    {"FarEdgePastInt32Max", {kMax - 5, 0, 10, 10}, 16, {kMax - 100, 0, kMax, 100}, {kMax - 15, 0, 32, 16}},
+    // Far edges 2^32 - 2 (rect) and 2^32 - 1002 (bounds); the left edge
+    // rounds down to 2^31 - 256.
+    {"LargestSizesAtTheLargestCorner",
+     {kMax, kMax, kMax, kMax},
+     256,
+     {kMax - 1000, kMax - 1000, kMax, kMax},
+     {kMax - 255, kMax - 255, kMax - 745, kMax - 745}},
+    {"StartingAtBoundsFarEdgeIsEmpty", {kMax, kMax, kMax, kMax}, 256, {0, 0, kMax, kMax}, kNone},
+    // The snapped box would reach 7 pixels into bounds; the rectangle
+    // itself stops short of them.
+    {"MissingBoundsStaysEmptyAfterSnapping", {0, 19, 68, 46}, 8, {0, 65, 180, 234}, kNone},
+    {"Int32MinIsOnEveryGrid", {kMin, kMin, 1, 1}, 256, {kMin, kMin, kMax, kMax}, {kMin, kMin, 256, 256}},
+    // The far edge is 0, itself on the grid; bounds end at -1.
+    {"NegativeHalfOfTheRange", {kMin + 1, kMin + 1, kMax, kMax}, 8, {kMin, kMin, kMax, kMax}, {kMin, kMin, kMax, kMax}},
+    {"BoundsPastTheFarEdgeOfTheRange", {kMax - 3, 0, 3, 1}, 8, {kMin, 0, -1, 8}, kNone},
+};
+
+void PrintTo(const SnapCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class RectSnap : public testing::TestWithParam<SnapCase> {
+protected:
+    void SetUp() override { ZK_SetError("%s", kSentinel); }
+    void TearDown() override { EXPECT_STREQ(ZK_GetError(), kSentinel); }
+};
+
+// The same result into a record of its own, into rect and into bounds.
+TEST_P(RectSnap, PushesTheEdgesOutAndClipsEveryWay)
+{
+    const SnapCase &c = GetParam();
+    ZK_Rect out = kUntouched;
+    EXPECT_EQ(ZK_Rect_Snap(&c.rect, c.cell_size, &c.bounds, &out), 0);
+    EXPECT_EQ(out, c.expected);
+    ZK_Rect same = c.rect;
+    EXPECT_EQ(ZK_Rect_Snap(&same, c.cell_size, &c.bounds, &same), 0);
+    EXPECT_EQ(same, c.expected) << "result is rect";
+    same = c.bounds;
+    EXPECT_EQ(ZK_Rect_Snap(&c.rect, c.cell_size, &same, &same), 0);
+    EXPECT_EQ(same, c.expected) << "result is bounds";
+}
+
+INSTANTIATE_TEST_SUITE_P(Rect, RectSnap, testing::ValuesIn(kSnapCases),
+                         [](const testing::TestParamInfo<SnapCase> &info) { return info.param.name; });
+
+// What snapping promises, checked point by point on random rectangles over
+// a small window at every cell size: the result holds every pixel of rect
+// inside bounds and no pixel outside bounds, and each of its edges is either
+// on the grid within one cell of rect's edge, or bounds' edge.
+TEST(Rect, SnapCoversTheClippedRectangleOnTheGrid)
+{
+    std::mt19937 random(25);
+    std::uniform_int_distribution<int> coordinate(-300, 300);
+    std::uniform_int_distribution<int> size(-5, 120);
+    for (int cell = 8; cell <= 256; cell *= 2) {
+        for (int round = 0; round < 400; ++round) {
+            const ZK_Rect rect = {coordinate(random), coordinate(random), size(random), size(random)};
+            const ZK_Rect bounds = {coordinate(random), coordinate(random), size(random) * 3, size(random) * 3};
+            ZK_Rect out = kUntouched;
+            ASSERT_EQ(ZK_Rect_Snap(&rect, cell, &bounds, &out), 0);
+            ZK_Rect clipped;
+            ZK_Rect_Intersect(&clipped, &rect, &bounds);
+            SCOPED_TRACE(testing::PrintToString(rect) + " in " + testing::PrintToString(bounds) + " cell " +
+                         std::to_string(cell) + " gave " + testing::PrintToString(out));
+            if (clipped.w <= 0 || clipped.h <= 0) {
+                ASSERT_EQ(out, kNone);
+                continue;
+            }
+            ZK_Rect inside;
+            ZK_Rect_Intersect(&inside, &out, &bounds);
+            ASSERT_EQ(inside, out) << "reaches outside bounds";
+            ZK_Rect box;
+            ZK_Rect_Union(&box, &out, &clipped);
+            ASSERT_EQ(box, out) << "misses part of the rectangle";
+            const auto on_grid_or_bounds = [cell](int64_t edge, int64_t near, int64_t bound, bool far) {
+                const bool on_grid = edge % cell == 0 && (far ? edge - near : near - edge) < cell;
+                return edge == bound || on_grid;
+            };
+            ASSERT_TRUE(on_grid_or_bounds(out.x, rect.x, bounds.x, false));
+            ASSERT_TRUE(on_grid_or_bounds(out.y, rect.y, bounds.y, false));
+            ASSERT_TRUE(on_grid_or_bounds(int64_t{out.x} + out.w, int64_t{rect.x} + rect.w,
+                                          int64_t{bounds.x} + bounds.w, true));
+            ASSERT_TRUE(on_grid_or_bounds(int64_t{out.y} + out.h, int64_t{rect.y} + rect.h,
+                                          int64_t{bounds.y} + bounds.h, true));
+        }
+    }
+}
+
+// Arguments are tested in their order: the first bad one names the
+// refusal, and result keeps what it held.
+TEST(Rect, SnapRefusesBadArgumentsInOrder)
+{
+    const ZK_Rect r = {0, 0, 10, 10};
+    ZK_Rect out = kUntouched;
+    const std::string bad_cell =
+        sjis::Failed("cell_size >= 8 && cell_size <= 256 && (cell_size & (cell_size - 1)) == 0");
+    struct Refusal {
+        const ZK_Rect *rect;
+        int cell_size;
+        const ZK_Rect *bounds;
+        ZK_Rect *result;
+        std::string message;
+    };
+    const Refusal refusals[] = {
+        {nullptr, 0, nullptr, nullptr, sjis::Failed("rect != NULL")},
+        {&r, 0, nullptr, nullptr, bad_cell},
+        {&r, 4, &kWindow, &out, bad_cell},
+        {&r, 12, &kWindow, &out, bad_cell},
+        {&r, 512, &kWindow, &out, bad_cell},
+        {&r, -16, &kWindow, &out, bad_cell},
+        {&r, kMin, &kWindow, &out, bad_cell},
+        {&r, 16, nullptr, nullptr, sjis::Failed("bounds != NULL")},
+        {&r, 16, &kWindow, nullptr, sjis::Failed("result != NULL")},
+    };
+    for (const Refusal &c : refusals) {
+        SCOPED_TRACE(c.message + " cell " + std::to_string(c.cell_size));
+        ZK_SetError("%s", kSentinel);
+        EXPECT_EQ(ZK_Rect_Snap(c.rect, c.cell_size, c.bounds, c.result), -1);
+        EXPECT_EQ(ZK_GetError(), c.message);
+        EXPECT_EQ(out, kUntouched);
     }
 }
 

@@ -4,10 +4,14 @@
 // rectangle the glue presents or uploads is recorded before it reaches SDL.
 #include "zk_sdl.h"
 
+#include "support/rect_print.h"
+#include "zelkit.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -309,6 +313,38 @@ TEST_F(SdlGlue, UpdateWindowSurfacePresentsEveryHeldRectangleInOrder)
     }
 }
 
+// A list holds at most ZK_DIRTYRECT_MAX rectangles: a damaged record whose
+// count says more is read no further than its slots, presented and
+// uploaded alike.  Every slot holds the same small box; give the count
+// back (1) before destroying it.
+ZK_DirtyRect *DamagedList()
+{
+    ZK_DirtyRect *dirty = ZK_DirtyRect_Create(ZK_DIRTYRECT_MAX);
+    const ZK_Rect box = {1, 2, 3, 4};
+    if (dirty == nullptr || ZK_DirtyRect_AddRect(dirty, &box) != 0) {
+        ZK_DirtyRect_Destroy(dirty);
+        return nullptr;
+    }
+    for (ZK_Rect &slot : dirty->rects) {
+        slot = box;
+    }
+    dirty->count = ZK_DIRTYRECT_MAX + 20;
+    return dirty;
+}
+
+TEST_F(SdlGlue, UpdateWindowSurfaceOfADamagedCountPresentsTheSlotsAlone)
+{
+    FetchSurface();
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    Presented().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateWindowSurface(dirty, window_), 0) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    EXPECT_EQ(Presented()[0].rects.size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
+    ZK_DirtyRect_Destroy(dirty);
+}
+
 TEST_F(SdlGlue, UpdateWindowSurfaceOfAnEmptyListCallsNoSdl)
 {
     FetchSurface();
@@ -364,6 +400,25 @@ std::vector<Uint32> Frame()
         }
     }
     return frame;
+}
+
+// How many pixels of the texture, as shown, differ from the frame inside
+// the uploaded rectangles and from zero everywhere else.
+int WrongPixels(const std::vector<Uint32> &shown, const std::vector<Uint32> &frame,
+                const std::vector<ZK_Rect> &uploaded)
+{
+    int wrong = 0;
+    for (int y = 0; y < kTexHeight; ++y) {
+        for (int x = 0; x < kTexWidth; ++x) {
+            bool inside = false;
+            for (const ZK_Rect &r : uploaded) {
+                inside = inside || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
+            }
+            const Uint32 want = inside ? frame[static_cast<size_t>(y * (kFramePitch / 4) + x)] : 0;
+            wrong += shown[static_cast<size_t>(y * kTexWidth + x)] != want;
+        }
+    }
+    return wrong;
 }
 
 class SdlTextureGlue : public SdlGlue {
@@ -469,19 +524,8 @@ TEST_F(SdlTextureGlue, UpdateTextureUploadsEachHeldRectangleClippedAndNothingEls
             }
             // The texture: the frame inside the uploaded rectangles, zeros
             // everywhere else.
-            const std::vector<Uint32> shown = ReadBack(texture);
-            int wrong = 0;
-            for (int y = 0; y < kTexHeight; ++y) {
-                for (int x = 0; x < kTexWidth; ++x) {
-                    bool inside = false;
-                    for (const ZK_Rect &r : c.uploaded) {
-                        inside = inside || (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h);
-                    }
-                    const Uint32 want = inside ? frame[static_cast<size_t>(y * (kFramePitch / 4) + x)] : 0;
-                    wrong += shown[static_cast<size_t>(y * kTexWidth + x)] != want;
-                }
-            }
-            EXPECT_EQ(wrong, 0) << name << ": pixels that differ from the frame's uploaded part";
+            EXPECT_EQ(WrongPixels(ReadBack(texture), frame, c.uploaded), 0)
+                << name << ": pixels that differ from the frame's uploaded part";
             ZK_DirtyRect_Destroy(dirty);
             SDL_DestroyTexture(texture);
         }
@@ -499,6 +543,20 @@ TEST_F(SdlTextureGlue, UpdateTextureOfAnEmptyListUploadsNothing)
     EXPECT_TRUE(Uploaded().empty());
     const std::vector<Uint32> shown = ReadBack(texture);
     EXPECT_EQ(shown, std::vector<Uint32>(shown.size(), 0U));
+    ZK_DirtyRect_Destroy(dirty);
+}
+
+TEST_F(SdlTextureGlue, UpdateTextureOfADamagedCountUploadsTheSlotsAlone)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    ZK_DirtyRect *dirty = DamagedList();
+    ASSERT_NE(dirty, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    Uploaded().clear();
+    EXPECT_EQ(ZK_DirtyRect_UpdateTexture(dirty, texture, frame.data(), kFramePitch), 0) << ZK_GetError();
+    EXPECT_EQ(Uploaded().size(), static_cast<size_t>(ZK_DIRTYRECT_MAX));
+    dirty->count = 1;
     ZK_DirtyRect_Destroy(dirty);
 }
 
@@ -564,3 +622,230 @@ TEST_F(SdlTextureGlue, UpdateTextureStoresSdlsMessageWhenSdlRefuses)
 }
 
 } // namespace
+
+// ---- The dirty-cell grid's glue ---------------------------------------------
+
+namespace {
+
+using Grid = std::unique_ptr<ZK_DirtyGrid, void (*)(ZK_DirtyGrid *)>;
+
+// A grid of 8 px cells over w x h holding the cells of rects.
+Grid MakeGrid(int w, int h, const std::vector<ZK_Rect> &rects)
+{
+    Grid grid(ZK_DirtyGrid_Create(w, h, 8), ZK_DirtyGrid_Destroy);
+    if (grid != nullptr) {
+        EXPECT_EQ(ZK_DirtyGrid_AddRects(grid.get(), rects.data(), static_cast<int>(rects.size())), 0);
+    }
+    return grid;
+}
+
+std::vector<ZK_Rect> GridRects(const ZK_DirtyGrid *grid)
+{
+    const ZK_Rect *rects = ZK_DirtyGrid_GetRects(grid);
+    return std::vector<ZK_Rect>(rects, rects + ZK_DirtyGrid_GetSize(grid));
+}
+
+// The window's 8 x 6 cells: one, a few, and a checkerboard of 24, the most
+// rectangles a grid of that size makes.
+TEST_F(SdlGlue, GridUpdateWindowSurfacePresentsEveryRectangleInOneCall)
+{
+    FetchSurface();
+    std::vector<ZK_Rect> checkerboard;
+    for (int y = 0; y < 6; ++y) {
+        for (int x = y % 2; x < 8; x += 2) {
+            checkerboard.push_back(ZK_Rect{x * 8, y * 8, 1, 1});
+        }
+    }
+    const std::vector<std::vector<ZK_Rect>> cases = {
+        {{3, 3, 1, 1}},
+        {{0, 0, 20, 20}, {40, 30, 30, 30}, {60, 0, 4, 4}},
+        checkerboard,
+    };
+    for (const std::vector<ZK_Rect> &marks : cases) {
+        Grid grid = MakeGrid(kWidth, kHeight, marks);
+        ASSERT_NE(grid, nullptr);
+        const std::vector<ZK_Rect> rects = GridRects(grid.get());
+        Presented().clear();
+
+        EXPECT_EQ(ZK_DirtyGrid_UpdateWindowSurface(grid.get(), window_), 0) << ZK_GetError();
+
+        ASSERT_EQ(Presented().size(), 1U);
+        EXPECT_EQ(Presented()[0].window, window_);
+        ASSERT_EQ(Presented()[0].rects.size(), rects.size());
+        for (size_t i = 0; i < rects.size(); ++i) {
+            EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[i]), rects[i])) << "rectangle " << i;
+        }
+    }
+    EXPECT_EQ(Presented().back().rects.size(), checkerboard.size());
+}
+
+TEST_F(SdlGlue, GridUpdateWindowSurfaceOfACleanGridCallsNoSdl)
+{
+    FetchSurface();
+    Grid grid = MakeGrid(kWidth, kHeight, {{kWidth, 0, 5, 5}});
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(ZK_DirtyGrid_UpdateWindowSurface(grid.get(), window_), 0);
+    EXPECT_TRUE(Presented().empty());
+}
+
+TEST_F(SdlGlue, GridUpdateWindowSurfaceRefusesANullArgumentOrStoresSdlsMessage)
+{
+    Grid grid = MakeGrid(kWidth, kHeight, {{1, 2, 3, 4}});
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(ZK_DirtyGrid_UpdateWindowSurface(nullptr, window_), -1);
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_EQ(ZK_DirtyGrid_UpdateWindowSurface(grid.get(), nullptr), -1);
+    EXPECT_STREQ(ZK_GetError(), "Failed 'window != NULL'.");
+    EXPECT_TRUE(Presented().empty());
+
+    // SDL refuses to present a surface that was never fetched.
+    EXPECT_EQ(ZK_DirtyGrid_UpdateWindowSurface(grid.get(), window_), -1);
+    ASSERT_EQ(Presented().size(), 1U);
+    const std::string sdl_message = SDL_GetError();
+    EXPECT_FALSE(sdl_message.empty());
+    EXPECT_EQ(ZK_GetError(), "ZK_DirtyGrid_UpdateWindowSurface: " + sdl_message);
+    EXPECT_EQ(ZK_DirtyGrid_GetCellCount(grid.get()), 1);
+}
+
+// A grid larger than the kTexWidth x kTexHeight texture (48 x 40, 6 x 5
+// cells): what lies past the texture's edges is cut off, a rectangle wholly
+// past them is skipped, and only the frame under the rest reaches it.
+TEST_F(SdlTextureGlue, GridUpdateTextureUploadsEachRectangleClippedAndNothingElse)
+{
+    const std::vector<Uint32> frame = Frame();
+    for (const int access : {int(SDL_TEXTUREACCESS_STREAMING), int(SDL_TEXTUREACCESS_STATIC)}) {
+        SDL_Texture *texture = MakeTexture(access);
+        ASSERT_NE(texture, nullptr);
+        // Cells (0, 0), (2..3, 1), (4..5, 3) and (5, 4): below the texture
+        // past y = 30 only the last one lies.
+        Grid grid = MakeGrid(48, 40, {{0, 0, 1, 1}, {16, 8, 16, 8}, {32, 24, 16, 8}, {47, 39, 1, 1}});
+        ASSERT_NE(grid, nullptr);
+        ASSERT_EQ(GridRects(grid.get()),
+                  (std::vector<ZK_Rect>{{0, 0, 8, 8}, {16, 8, 16, 8}, {32, 24, 16, 8}, {40, 32, 8, 8}}));
+        const std::vector<ZK_Rect> uploaded = {{0, 0, 8, 8}, {16, 8, 16, 8}, {32, 24, 8, 6}};
+
+        EXPECT_EQ(ZK_DirtyGrid_UpdateTexture(grid.get(), texture, frame.data(), kFramePitch), 0) << ZK_GetError();
+
+        ASSERT_EQ(Uploaded().size(), uploaded.size());
+        for (size_t i = 0; i < uploaded.size(); ++i) {
+            const Upload &call = Uploaded()[i];
+            const ZK_Rect &want = uploaded[i];
+            EXPECT_EQ(call.texture, texture);
+            EXPECT_TRUE(Same(ZK_Rect_FromSDL(call.rect), want)) << Show(ZK_Rect_FromSDL(call.rect));
+            EXPECT_EQ(call.pitch, kFramePitch);
+            EXPECT_EQ(call.pixels, &frame[static_cast<size_t>(want.y * (kFramePitch / 4) + want.x)]);
+        }
+        EXPECT_EQ(WrongPixels(ReadBack(texture), frame, uploaded), 0)
+            << "pixels that differ from the frame's uploaded part";
+        SDL_DestroyTexture(texture);
+    }
+}
+
+TEST_F(SdlTextureGlue, GridUpdateTextureOfACleanGridUploadsNothing)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    Grid grid = MakeGrid(kTexWidth, kTexHeight, {});
+    ASSERT_NE(grid, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_EQ(ZK_DirtyGrid_UpdateTexture(grid.get(), texture, frame.data(), kFramePitch), 0);
+    EXPECT_TRUE(Uploaded().empty());
+}
+
+TEST_F(SdlTextureGlue, GridUpdateTextureRefusesBadArgumentsOrStoresSdlsMessage)
+{
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    SDL_Texture *yuv = MakeTexture(SDL_TEXTUREACCESS_STREAMING, SDL_PIXELFORMAT_YV12);
+    ASSERT_NE(texture, nullptr);
+    ASSERT_NE(yuv, nullptr);
+    Grid grid = MakeGrid(kTexWidth, kTexHeight, {{1, 2, 3, 4}});
+    ASSERT_NE(grid, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    struct Case {
+        const ZK_DirtyGrid *self;
+        SDL_Texture *texture;
+        const void *pixels;
+        const char *message;
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, nullptr, "Failed 'self != NULL'."},
+        {grid.get(), nullptr, nullptr, "Failed 'texture != NULL'."},
+        {grid.get(), texture, nullptr, "Failed 'pixels != NULL'."},
+        {grid.get(), yuv, frame.data(), "Failed '!SDL_ISPIXELFORMAT_FOURCC(format)'."},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(ZK_DirtyGrid_UpdateTexture(c.self, c.texture, c.pixels, kFramePitch), -1) << c.message;
+        EXPECT_STREQ(ZK_GetError(), c.message);
+    }
+    EXPECT_TRUE(Uploaded().empty());
+
+    // SDL refuses a pitch of 0, and a texture it never made.
+    alignas(16) static unsigned char not_a_texture[1024];
+    for (SDL_Texture *refused : {texture, reinterpret_cast<SDL_Texture *>(not_a_texture)}) {
+        Uploaded().clear();
+        SDL_ClearError();
+        EXPECT_EQ(ZK_DirtyGrid_UpdateTexture(grid.get(), refused, frame.data(), refused == texture ? 0 : kFramePitch),
+                  -1);
+        EXPECT_EQ(Uploaded().size(), refused == texture ? 1U : 0U);
+        const std::string sdl_message = SDL_GetError();
+        EXPECT_FALSE(sdl_message.empty());
+        EXPECT_EQ(ZK_GetError(), "ZK_DirtyGrid_UpdateTexture: " + sdl_message);
+    }
+    EXPECT_EQ(ZK_DirtyGrid_GetCellCount(grid.get()), 1);
+}
+
+} // namespace
+
+// zk::DirtyRect's glue methods are the C routines of zk_sdl.h: the same
+// presentation, the same upload, the same refusal of an empty owner.
+TEST_F(SdlTextureGlue, TheCxxListPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyRect dirty(4);
+    ASSERT_TRUE(dirty.add({1, 2, 3, 4}));
+    EXPECT_TRUE(dirty.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {1, 2, 3, 4}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(dirty.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {1, 2, 3, 4}));
+
+    zk::DirtyRect empty(0);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}
+
+// zk::DirtyGrid's glue methods are the grid's C routines: the grid's
+// rectangles presented and uploaded, an empty owner refused.
+TEST_F(SdlTextureGlue, TheCxxGridPresentsAndUploadsThroughTheGlue)
+{
+    FetchSurface();
+    zk::DirtyGrid grid(64, 48, 8);
+    ASSERT_TRUE(grid.add({1, 2, 3, 4}));
+    EXPECT_TRUE(grid.update_window_surface(window_)) << ZK_GetError();
+    ASSERT_EQ(Presented().size(), 1U);
+    ASSERT_EQ(Presented()[0].rects.size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Presented()[0].rects[0]), {0, 0, 8, 8}));
+
+    SDL_Texture *texture = MakeTexture(SDL_TEXTUREACCESS_STREAMING);
+    ASSERT_NE(texture, nullptr);
+    const std::vector<Uint32> frame = Frame();
+    EXPECT_TRUE(grid.update_texture(texture, frame.data(), kFramePitch)) << ZK_GetError();
+    ASSERT_EQ(Uploaded().size(), 1U);
+    EXPECT_TRUE(Same(ZK_Rect_FromSDL(Uploaded()[0].rect), {0, 0, 8, 8}));
+
+    zk::DirtyGrid empty(0, 0, 8);
+    EXPECT_FALSE(empty.update_window_surface(window_));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    EXPECT_FALSE(empty.update_texture(texture, frame.data(), kFramePitch));
+    EXPECT_STREQ(ZK_GetError(), "Failed 'self != NULL'.");
+    SDL_DestroyTexture(texture);
+}

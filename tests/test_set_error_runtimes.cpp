@@ -1,5 +1,5 @@
-// ZK_SetError, and the harness's failure messages, over C runtimes other
-// than the one it runs on.  This binary is
+// ZK_SetError, the harness's failure messages and the string's formatting,
+// over C runtimes other than the one it runs on.  This binary is
 // linked with -Wl,--wrap=vsnprintf, so the library's vsnprintf calls come
 // here, and each case makes them behave as one runtime does at the edge the
 // library must hold: the old MS CRT's -1 for a cut text and its missing
@@ -9,7 +9,10 @@
 // what reaches the buffer and the result differ.
 #include "zk_config.h"
 #include "zk_core.h"
+#include "zk_string.h"
 #include "zk_test.h"
+
+#include "messages.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +23,12 @@
 #include <vector>
 
 enum class Runtime {
-    kC99,          // the real one
-    kMsCrt,        // -1 when the text does not fit; no terminator when cut or exactly full
-    kFailAfter,    // writes the first fail_after bytes and no terminator, leaving the
-                   // rest of the buffer as it was; returns -1
-    kGlibcOverflow // writes what fits with its terminator and returns -1
+    kC99,           // the real one
+    kMsCrt,         // -1 when the text does not fit; no terminator when cut or exactly full
+    kFailAfter,     // writes the first fail_after bytes and no terminator, leaving the
+                    // rest of the buffer as it was; returns -1
+    kGlibcOverflow, // writes what fits with its terminator and returns -1
+    kDisagrees      // formats as C99 does, but its call number disagree_at counts one byte fewer
 };
 
 namespace {
@@ -32,6 +36,7 @@ namespace {
 Runtime runtime = Runtime::kC99;
 size_t fail_after;
 int calls;
+int disagree_at;
 
 } // namespace
 
@@ -58,6 +63,10 @@ extern "C" int __wrap_vsnprintf(char *buffer, size_t size, const char *format, v
     last_byte_on_entry = static_cast<unsigned char>(buffer[size - 1]);
     if (runtime == Runtime::kC99) {
         return __real_vsnprintf(buffer, size, format, args);
+    }
+    if (runtime == Runtime::kDisagrees) {
+        const int length = __real_vsnprintf(buffer, size, format, args);
+        return calls == disagree_at ? length - 1 : length;
     }
     va_list copy;
     va_copy(copy, args);
@@ -168,6 +177,42 @@ TEST(FailureMessageRuntime, CutAndKeptAsOnAC99Runtime)
         const char *text = ZK_String_CStr(fail->message);
         EXPECT_EQ(std::string(text != nullptr ? text : ""), c.kept);
         TestFailure_Destroy(fail);
+    }
+}
+
+// A text too long for the stack is measured there, then formatted again into
+// a heap block of that size.  A runtime whose second answer differs from its
+// first has failed: the string is left as it was (or none is made), the
+// routine's own message stands, and the block is given back (memcheck runs
+// this binary).  A runtime that disagrees only on the first, measuring, call
+// is caught the same way.
+TEST(StringFormatRuntime, ASecondAnswerThatDisagreesWithTheFirstIsAFormattingError)
+{
+    const std::string long_text(3000, 'w');
+    const std::string append_failed = msg::Text("ZK_String_AppendFormat: 書式を展開できません。");
+    const std::string create_failed = msg::Text("ZK_String_CreateFormat: 書式を展開できません。");
+    for (const int at : {1, 2}) {
+        SCOPED_TRACE(testing::Message() << "call " << at << " disagrees");
+        ZK_String *text = ZK_String_Create("kept");
+        ASSERT_NE(text, nullptr);
+        runtime = Runtime::kDisagrees;
+        disagree_at = at;
+        calls = 0;
+        const int appended = ZK_String_AppendFormat(text, "%s", long_text.c_str());
+        const std::string append_message = ZK_GetError();
+        const int append_calls = calls;
+        calls = 0;
+        const ZK_String *made = ZK_String_CreateFormat("%s!", long_text.c_str());
+        const int create_calls = calls;
+        runtime = Runtime::kC99;
+        EXPECT_EQ(appended, -1);
+        EXPECT_EQ(append_message, append_failed);
+        EXPECT_EQ(append_calls, 2);
+        EXPECT_STREQ(ZK_String_CStr(text), "kept");
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(ZK_GetError(), create_failed);
+        EXPECT_EQ(create_calls, 2);
+        ZK_String_Destroy(text);
     }
 }
 

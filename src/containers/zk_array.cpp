@@ -30,7 +30,7 @@ namespace {
 // the outer call keeps the callbacks it runs in locals.  The guard lives
 // apart from the public callback fields, so a callback that writes them
 // neither turns the refusal off nor has its write undone: the write holds
-// from the next call on.  Both inline fast paths of the header test busy.
+// from the next call on.  Every inline fast path of the header tests busy.
 bool InCallback(const ZK_Array *array)
 {
     return array->busy != 0;
@@ -76,11 +76,14 @@ int ZK_Array_Reserve(ZK_Array *array, int capacity)
     if (array->capacity >= capacity) {
         return 0;
     }
-    // A request whose byte size does not fit size_t (only possible where
-    // size_t is 32 bits) is as unservable as one malloc refuses.
-    if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(void *)) {
-        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
-        return -1;
+    // A request whose byte size does not fit size_t is as unservable as one
+    // malloc refuses.  Only where size_t is 32 bits can an int count be too
+    // many; elsewhere the test is not compiled.
+    if constexpr (static_cast<size_t>(INT_MAX) > SIZE_MAX / sizeof(void *)) {
+        if (static_cast<size_t>(capacity) > SIZE_MAX / sizeof(void *)) {
+            ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+            return -1;
+        }
     }
     auto *items = static_cast<void **>(std::malloc(static_cast<size_t>(capacity) * sizeof(void *)));
     if (items == nullptr) {
@@ -117,13 +120,17 @@ ZK_NOINLINE int InsertGeneral(ZK_Array *array, int iterator, void *object)
         // 2c + 4 in a wider type: past INT_MAX slots the array cannot grow
         // further, and the request for INT_MAX then fails as a full heap.
         const long long wanted = 2LL * array->capacity + 4;
-        if (ZK_Array_Reserve(array, wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted)) != 0) {
+        const int grown =
+            wanted > INT_MAX ? INT_MAX : static_cast<int>(wanted); // GCOVR_EXCL_BR_LINE: past 2^30 slots only
+        if (ZK_Array_Reserve(array, grown) != 0) {
             return -1;
         }
+        // GCOVR_EXCL_START: a full array of INT_MAX slots (16 GiB) only
         if (count >= array->capacity) {
             ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
             return -1;
         }
+        // GCOVR_EXCL_STOP
     }
     if (array->init_func != nullptr) {
         const Callbacks saved = MarkBusy(array);
@@ -310,11 +317,20 @@ constexpr int kRun = 32;
 constexpr int kStackBuffer = 1024;
 
 struct Sorter {
+    // One of the two is set: the plain comparison, or the one with data.
     ZK_ArrayCompareFunc compare;
+    ZK_ArrayCompareDataFunc compare_with_data;
+    void *data;
     void **buffer;
     int buffer_size;
 
-    bool Less(const void *a, const void *b) const { return compare(a, b) < 0; }
+    // The test of which comparison to call goes the same way every time,
+    // so it costs the sort nothing measurable, where a shim turning one
+    // form into the other would cost a second indirect call per comparison.
+    bool Less(const void *a, const void *b) const
+    {
+        return (compare != nullptr ? compare(a, b) : compare_with_data(a, b, data)) < 0;
+    }
 
     void InsertionSort(void **a, int n) const
     {
@@ -456,11 +472,11 @@ struct Sorter {
 
 } // namespace
 
-int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
+namespace {
+
+// The sort proper, its arguments checked: exactly one comparison is set.
+int SortChecked(ZK_Array *array, ZK_ArrayCompareFunc compare, ZK_ArrayCompareDataFunc compare_with_data, void *data)
 {
-    ZK_CHECK(array != NULL, -1);
-    ZK_CHECK(!InCallback(array), -1);
-    ZK_CHECK(compare != NULL, -1);
     if (array->count < 2) {
         return 0;
     }
@@ -468,6 +484,8 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
     void *stack_buffer[kStackBuffer];
     Sorter sorter;
     sorter.compare = compare;
+    sorter.compare_with_data = compare_with_data;
+    sorter.data = data;
     sorter.buffer = stack_buffer;
     sorter.buffer_size = kStackBuffer;
     const int spare = array->capacity - array->count;
@@ -478,4 +496,22 @@ int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
     sorter.Sort(array->items, array->count);
     Unmark(array);
     return 0;
+}
+
+} // namespace
+
+int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare)
+{
+    ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
+    ZK_CHECK(compare != NULL, -1);
+    return SortChecked(array, compare, nullptr, nullptr);
+}
+
+int ZK_Array_SortWithData(ZK_Array *array, ZK_ArrayCompareDataFunc compare, void *data)
+{
+    ZK_CHECK(array != NULL, -1);
+    ZK_CHECK(!InCallback(array), -1);
+    ZK_CHECK(compare != NULL, -1);
+    return SortChecked(array, nullptr, compare, data);
 }

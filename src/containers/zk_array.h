@@ -15,14 +15,15 @@
  * Callbacks and their own array.  While a callback runs (init_func or
  * free_func inside ZK_Array_Insert, ZK_Array_Erase, ZK_Array_Destroy,
  * ZK_Array_Set or ZK_Array_RemoveFast, or the comparison inside
- * ZK_Array_Sort), the callback may read the array: ZK_Array_Get,
+ * ZK_Array_Sort or ZK_Array_SortWithData), the callback may read the array: ZK_Array_Get,
  * ZK_Array_GetSize and ZK_Array_Find give the slots and count as they
  * stand.  During an erase those are the ones from before it (every erased
  * object, those already given to free_func included, stays in its slot until
  * the erase returns); during a sort, the objects in a partly sorted order.
- * It may not change that array: ZK_Array_Insert, ZK_Array_Erase,
- * ZK_Array_Reserve, ZK_Array_Set, ZK_Array_Steal, ZK_Array_RemoveFast,
- * ZK_Array_Sort and ZK_Array_Destroy called on it from inside one of its
+ * It may not change that array: ZK_Array_Insert, ZK_Array_Append,
+ * ZK_Array_Erase, ZK_Array_Reserve, ZK_Array_Set, ZK_Array_Steal,
+ * ZK_Array_RemoveFast, ZK_Array_Sort, ZK_Array_SortWithData and
+ * ZK_Array_Destroy called on it from inside one of its
  * callbacks are refused with "Failed '!InCallback(array)'." and no effect
  * (Destroy stores the message and returns), and the outer call goes on as if
  * the nested call had not been made.  Other arrays may be changed freely.
@@ -132,11 +133,12 @@ int ZK_Array_Append(ZK_Array *array, void *object);
 
 /*
  * The append into room with no init_func is taken inline, as the insert's;
- * every other case goes to the function, which "(ZK_Array_Append)" names.
+ * every other case goes to the function, which "(ZK_Array_Append)" names
+ * (a nested append from inside a callback too, which it refuses).
  */
 static inline int ZK_Array_Append_Inline(ZK_Array *array, void *object)
 {
-    if (ZK_ARRAY_LIKELY(array && array->count < array->capacity && !array->init_func)) {
+    if (ZK_ARRAY_LIKELY(array && array->count < array->capacity && !array->init_func && !array->busy)) {
         array->items[array->count] = object;
         ++array->count;
         return 0;
@@ -255,6 +257,23 @@ typedef int (*ZK_ArrayCompareFunc)(const void *a, const void *b);
  * answers -1 for "before" and 0 otherwise orders the same as a full one.
  */
 int ZK_Array_Sort(ZK_Array *array, ZK_ArrayCompareFunc compare);
+
+/*
+ * Orders objects for ZK_Array_SortWithData: ZK_ArrayCompareFunc with the
+ * caller's data as a third argument, passed as given.
+ */
+typedef int (*ZK_ArrayCompareDataFunc)(const void *a, const void *b, void *data);
+
+/*
+ * ZK_Array_Sort with a comparison that takes context: compare(a, b, data)
+ * for every comparison, data passed through untouched (it may be null).
+ * Everything else is ZK_Array_Sort's: stable, nothing allocated, every
+ * object in exactly one slot below count whenever compare runs, O(n log n)
+ * comparisons, only a negative result asked for, the same results and the
+ * same refusals in the same order (a null compare with
+ * "Failed 'compare != NULL'.").  Returns 0 on success.
+ */
+int ZK_Array_SortWithData(ZK_Array *array, ZK_ArrayCompareDataFunc compare, void *data);
 
 #ifdef __cplusplus
 }

@@ -48,8 +48,11 @@ ZK_String *MakeString(char *data, int length, int capacity, bool pooled)
         if (self == nullptr) {
             return nullptr;
         }
-        count_cell =
-            static_cast<int *>(zk_pool_registry != nullptr ? ZK_Pool_Alloc(sizeof(int)) : HeapAlloc(sizeof(int)));
+        // The registry is tested anew, as the pools' rules have it; the
+        // pools never uninstall it themselves, so on one thread it stays.
+        count_cell = static_cast<int *>(zk_pool_registry != nullptr // GCOVR_EXCL_BR_LINE: the pools keep it
+                                            ? ZK_Pool_Alloc(sizeof(int))
+                                            : HeapAlloc(sizeof(int))); // GCOVR_EXCL_LINE: likewise
     } else {
         self = static_cast<ZK_String *>(HeapAlloc(sizeof(ZK_String)));
         if (self == nullptr) {
@@ -74,10 +77,12 @@ ZK_String *CopyString(const char *text, bool pooled)
 {
     const size_t length = text != nullptr ? std::strlen(text) : 0;
     // The length is kept in an int; a longer text cannot be held.
+    // GCOVR_EXCL_START: texts of 2 GiB and more
     if (length >= static_cast<size_t>(INT_MAX)) {
         ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
         return nullptr;
     }
+    // GCOVR_EXCL_STOP
     char *buffer = nullptr;
     if (length > 0) {
         buffer = static_cast<char *>(std::malloc(length + 1));
@@ -188,7 +193,9 @@ int AppendChecked(ZK_String *self, const char *data, size_t length)
         self->length = static_cast<int>(used + length);
         return 0;
     }
+    // GCOVR_EXCL_START: doubling stops at INT_MAX, for buffers past 1 GiB only
     size_t grown = capacity > static_cast<size_t>(INT_MAX) / 2 ? static_cast<size_t>(INT_MAX) : 2 * capacity;
+    // GCOVR_EXCL_STOP
     if (grown < needed) {
         grown = needed;
     }
@@ -273,14 +280,9 @@ int ZK_String_AppendFormatV(ZK_String *self, const char *format, va_list args)
     ZK_CHECK(self->data != NULL || self->length == 0, -1);
     char local[kLocalText];
     Formatted text;
-    switch (Format(&text, local, format, args)) {
-    case FormatStatus::kDone:
-        break;
-    case FormatStatus::kRuntimeError:
-        ZK_SetError(ZK_MSG_STRING_APPEND_FORMAT);
-        return -1;
-    case FormatStatus::kNoMemory:
-        ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
+    const FormatStatus formatted = Format(&text, local, format, args);
+    if (formatted != FormatStatus::kDone) {
+        ZK_SetError(formatted == FormatStatus::kRuntimeError ? ZK_MSG_STRING_APPEND_FORMAT : ZK_MSG_OUT_OF_MEMORY);
         return -1;
     }
     const int status = AppendChecked(self, text.text, text.length);
@@ -299,23 +301,31 @@ int ZK_String_AppendFormat(ZK_String *self, const char *format, ...)
 
 ZK_String *ZK_String_CreateFormat(const char *format, ...)
 {
+    va_list args;
+    va_start(args, format);
+    ZK_String *self = ZK_String_CreateFormatV(format, args);
+    va_end(args);
+    return self;
+}
+
+ZK_String *ZK_String_CreateFormatV(const char *format, va_list args)
+{
     ZK_CHECK(format != NULL, nullptr);
     char local[kLocalText];
     Formatted text;
-    va_list args;
-    va_start(args, format);
     const FormatStatus status = Format(&text, local, format, args);
-    va_end(args);
     if (status != FormatStatus::kDone) {
         ZK_SetError(status == FormatStatus::kRuntimeError ? ZK_MSG_STRING_CREATE_FORMAT : ZK_MSG_OUT_OF_MEMORY);
         return nullptr;
     }
     // The length is kept in an int, and the buffer holds one byte more.
+    // GCOVR_EXCL_START: texts of 2 GiB and more
     if (text.length >= static_cast<size_t>(INT_MAX)) {
         std::free(text.heap);
         ZK_SetError(ZK_MSG_OUT_OF_MEMORY);
         return nullptr;
     }
+    // GCOVR_EXCL_STOP
     // A long text's heap block becomes the string's buffer as it is; a
     // short one is copied out of the stack; an empty one needs none.
     char *buffer = text.heap;

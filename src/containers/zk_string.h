@@ -96,7 +96,11 @@ int ZK_String_Append(ZK_String *self, const char *data, size_t length);
 /*
  * Appends the text that format and the arguments make, in the manner of
  * printf, with the C runtime's vsnprintf as ZK_SetError formats, but whole:
- * nothing is cut.  Returns 0.  The arguments may point into the string's own
+ * nothing is cut.  Unlike ZK_SetError it formats every conversion the
+ * runtime knows, %n included: a %n writes the count through its argument
+ * as vsnprintf does, and for a text over 511 bytes, formatted a second
+ * time into a buffer of its own, it writes it twice, the same count both
+ * times.  Returns 0.  The arguments may point into the string's own
  * text: the text is formatted apart (on the stack when short, else in a heap
  * block freed before return) and then appended as ZK_String_Append does, so
  * an empty result changes nothing.  Refuses, returning -1, a null self with
@@ -115,7 +119,8 @@ int ZK_String_AppendFormatV(ZK_String *self, const char *format, va_list args) Z
 
 /*
  * Makes a string holding the text that format and the arguments make, as
- * ZK_String_AppendFormat makes it; an empty text gives a string with no
+ * ZK_String_AppendFormat makes it (a %n writes through its argument, as
+ * there); an empty text gives a string with no
  * buffer, as ZK_String_Create("") does, and a text's buffer holds it and one
  * byte more.  Returns null with "Failed 'format != NULL'." for a null
  * format, with "ZK_String_CreateFormat: 書式を展開できません。" ("the format
@@ -125,6 +130,10 @@ int ZK_String_AppendFormatV(ZK_String *self, const char *format, va_list args) Z
  * back with ZK_String_Destroy.
  */
 ZK_String *ZK_String_CreateFormat(const char *format, ...) ZK_PRINTF_FORMAT(1, 2);
+
+/* ZK_String_CreateFormat with the arguments in a va_list, which it consumes
+ * (the caller still calls va_end).  The same results and messages. */
+ZK_String *ZK_String_CreateFormatV(const char *format, va_list args) ZK_PRINTF_FORMAT(1, 0);
 
 /*
  * Returns the string's text, terminated (written into the buffer's spare

@@ -153,22 +153,70 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
     }
 }
 
-// Whether format holds a %n conversion, which writes through its argument.
-// The characters that may stand between a '%' and its conversion letter
-// (flags, width, precision, argument positions and length modifiers, the
-// GNU and mingw ones included) are none of them conversion letters, so the
-// first character past them is the conversion; "%%" is a literal.
+// Every character that some C runtime takes between a '%' and its
+// conversion: argument positions, flags, width, precision and length
+// modifiers (glibc's ' and I flags, q and Z; mingw's I32 and I64; C23's
+// w32).  None of them is a conversion, so a conversion that writes through
+// its argument is always the first character past a run of these.
+constexpr char kSpecChars[] = "-+ #0'123456789$*.hlLqjzZtIw";
+
+// Whether spec, up to the '%' at end, is read whole by every runtime, in the
+// C order: flags, width, precision, at most one length modifier, and no
+// position (mingw has none).  A runtime that cannot read it so stops at the
+// character it fails on, takes that for an invalid conversion and goes on
+// after it, so the '%' at end then begins a conversion of its own (glibc
+// writes through "%h %n"'s argument, mingw through "%1$%n"'s).
+bool ReadWhole(const char *spec, const char *end)
+{
+    // Every character before end is one of kSpecChars and *end is '%', so
+    // no scan below passes end.
+    spec += std::strspn(spec, "-+ #0'");
+    spec += *spec == '*' ? 1 : std::strspn(spec, "0123456789");
+    if (*spec == '.') {
+        ++spec;
+        spec += *spec == '*' ? 1 : std::strspn(spec, "0123456789");
+    }
+    if ((spec[0] == 'h' || spec[0] == 'l') && spec[1] == spec[0]) {
+        spec += 2;
+    } else if (std::strchr("hlLjzt", *spec) != nullptr) {
+        ++spec;
+    }
+    return spec == end;
+}
+
+// Whether format holds a conversion that writes through its argument (%n,
+// in any form) for glibc's printf family, mingw's or the C standard's.
+// Each '%' that may begin a conversion is read as a runtime reads one; the
+// runtimes differ on the odd forms ("%hln" writes with mingw, "%h %n" with
+// glibc), and where they do, each reading is followed, so the answer is
+// yes whenever any of them would write.  A '%' conversion read whole by
+// every runtime is a literal: "%%n", "%5%n" and "%l%n" format.
 bool HasWriteBack(const char *format)
 {
-    while ((format = std::strchr(format, '%')) != nullptr) {
-        format += 1 + std::strspn(format + 1, "-+ #0'123456789$*.hlLqjzZtI");
-        if (*format == 'n') {
-            return true;
+    // Whether the '%' at hand, and the next one, may begin a conversion for
+    // some runtime.  A conversion ends before the next '%' or at it, so what
+    // one reading decides reaches no further than the '%' after that.
+    bool here = true;
+    bool next = false;
+    for (const char *percent = std::strchr(format, '%'); percent != nullptr; percent = std::strchr(percent + 1, '%')) {
+        bool after = false;
+        if (here) {
+            const char *const spec = percent + 1;
+            const char *const conversion = spec + std::strspn(spec, kSpecChars);
+            if (*conversion == 'n') {
+                return true;
+            }
+            if (*conversion == '%') {
+                // The next '%' is this conversion: a literal where the spec
+                // is read whole, a conversion of its own where it is not.
+                next = next || !ReadWhole(spec, conversion);
+                after = true;
+            } else {
+                next = true;
+            }
         }
-        if (*format == '\0') {
-            return false;
-        }
-        ++format;
+        here = next;
+        next = after;
     }
     return false;
 }

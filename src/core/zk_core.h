@@ -86,6 +86,12 @@ extern ZK_THREAD_LOCAL char zk_last_error[ZK_ERROR_CAPACITY];
  * itself.  A format holding a %n conversion (in any form: %hhn, %1$n ...),
  * which would write through its argument, is not formatted at all: its own
  * text is stored, cut and trimmed as above, and no argument is touched.
+ * Each '%' is read as the C runtime reads a conversion (position, flags,
+ * width, precision, length, conversion); where glibc and mingw read one
+ * differently (an invalid conversion, "ab%h %n", after which the next '%'
+ * begins one; stacked lengths, "%hln"), a format that either would write
+ * through counts as holding %n.  "%%n", "%5%n" and "%l%n" hold none: each
+ * is a literal '%' followed by an n.
  *
  * When the C runtime's vsnprintf reports an error part-way (a wide string
  * that the current locale cannot convert, a text longer than INT_MAX), the

@@ -125,6 +125,18 @@ size_t ZK_FormatBounded(char *buffer, size_t capacity, const char *format, va_li
                                      "\xe7\x9f\xa9\xe5\xbd\xa2\xe3\x81\x8cNULL\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82", \
                                      "The rectangle is NULL.")
 
+/* ZK_DirtyGrid_AddRect: 矩形がNULLです。 */
+#define ZK_MSG_DIRTYGRID_ADD_NULL                                                                                    \
+    "ZK_DirtyGrid_AddRect: " ZK_MSG_("\x8b\xe9\x8c\x60\x82\xaaNULL\x82\xc5\x82\xb7\x81\x42",                         \
+                                     "\xe7\x9f\xa9\xe5\xbd\xa2\xe3\x81\x8cNULL\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82", \
+                                     "The rectangle is NULL.")
+
+/* ZK_DirtyGrid_Test: 矩形がNULLです。 */
+#define ZK_MSG_DIRTYGRID_TEST_NULL                                                                                \
+    "ZK_DirtyGrid_Test: " ZK_MSG_("\x8b\xe9\x8c\x60\x82\xaaNULL\x82\xc5\x82\xb7\x81\x42",                         \
+                                  "\xe7\x9f\xa9\xe5\xbd\xa2\xe3\x81\x8cNULL\xe3\x81\xa7\xe3\x81\x99\xe3\x80\x82", \
+                                  "The rectangle is NULL.")
+
 /* ZK_Pool_Destroy: プールがレジストリに登録されています。 */
 #define ZK_MSG_POOL_DESTROY_REGISTERED                                                                             \
     "ZK_Pool_Destroy: " ZK_MSG_("\x83\x76\x81\x5b\x83\x8b\x82\xaa\x83\x8c\x83\x57\x83\x58\x83\x67\x83\x8a\x82\xc9" \

@@ -57,6 +57,40 @@ int ZK_Rect_Union(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
  */
 int ZK_Rect_Intersect(ZK_Rect *result, const ZK_Rect *r1, const ZK_Rect *r2);
 
+/*
+ * Pushes rect's edges out to the grid of cell_size pixels whose lines lie
+ * at the multiples of cell_size (counted from 0, not from bounds), clips
+ * the result to bounds, writes it into result and returns 0.  Left and top
+ * go down to a multiple, right and bottom (x + w, y + h) up to one, so the
+ * result covers rect's part inside bounds, and its edges are on the grid
+ * except where bounds cut it.  A rectangle whose w or h is 0 or less, or
+ * nothing of which is left inside bounds, gives {0, 0, 0, 0} and still
+ * returns 0, as ZK_Rect_Intersect does: test result.w > 0 before using it.
+ *
+ * What it is for: SDL 2.26's surface blit copies a row with streaming
+ * stores and then its tail with ordinary ones; when the tail lands in a
+ * cache line the streaming stores half wrote, that row costs many times
+ * what it should.  A dirty list's rectangles, with edges anywhere, meet
+ * that often.  At 4 bytes a pixel, with rows that start on a 64-byte line,
+ * a cell of 16 pixels or more puts every left and right edge on a line, and
+ * the slow path is never taken.  So snap each
+ * held rectangle, with the window's bounds, before repainting and
+ * presenting it.  Snapped rectangles may overlap where the list's only
+ * touched: the overlap is repainted twice, which costs little and changes
+ * no pixel.
+ *
+ * cell_size is a power of two from 8 to 256, the cell sizes of a
+ * ZK_DirtyGrid.  Every edge is worked out in 64 bits, so coordinates
+ * anywhere in the 32-bit range snap without overflow; a far edge past
+ * INT32_MAX is clipped by bounds like any other.  result may be rect or
+ * bounds.  Returns -1, result untouched, for a null rect ("Failed 'rect !=
+ * NULL'."), another cell_size ("Failed 'cell_size >= 8 && cell_size <= 256
+ * && (cell_size & (cell_size - 1)) == 0'."), a null bounds ("Failed
+ * 'bounds != NULL'.") or a null result ("Failed 'result != NULL'."),
+ * tested in that order.  Nothing is kept: the records are the caller's.
+ */
+int ZK_Rect_Snap(const ZK_Rect *rect, int cell_size, const ZK_Rect *bounds, ZK_Rect *result);
+
 #ifdef __cplusplus
 }
 #endif

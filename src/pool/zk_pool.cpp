@@ -40,15 +40,12 @@ inline unsigned SlotShift(size_t object_size)
 }
 
 // The least common multiple of the object size and the pointer size, or 0
-// when it does not fit size_t (or the object size is 0).  The pointer size
-// being a power of two, their greatest common divisor is the largest power
-// of two dividing both, so the multiple is the object size shifted left by
-// SlotShift: Euclid's result without a division.
+// when it does not fit size_t (or the object size is 0, which shifts by
+// nothing).  The pointer size being a power of two, their greatest common
+// divisor is the largest power of two dividing both, so the multiple is the
+// object size shifted left by SlotShift: Euclid's result without a division.
 inline size_t SlotSize(size_t object_size)
 {
-    if (object_size == 0) {
-        return 0;
-    }
     const unsigned shift = SlotShift(object_size);
     if (object_size > (SIZE_MAX >> shift)) {
         return 0;
@@ -225,7 +222,10 @@ ZK_NOINLINE void *AllocGeneral(size_t object_size)
         pool->next = self->pools;
         self->pools = pool;
     }
-    if (pool->free_list == nullptr && (ZK_Pool_Grow(pool) != 0 || pool->free_list == nullptr)) {
+    // ZK_Pool_Alloc has taken any free object of the first pool of the
+    // size, which is this one: its list is empty.  A chunk has at least two
+    // slots, so a grow that succeeds leaves an object on the list.
+    if (ZK_Pool_Grow(pool) != 0) {
         return nullptr;
     }
     void *object = pool->free_list;

@@ -14,7 +14,9 @@
  *     dirty list holds with SDL_UpdateWindowSurfaceRects;
  *   - ZK_DirtyRect_UpdateTexture, which uploads only those rectangles of a
  *     frame drawn in memory to an SDL_Texture, for programs that present
- *     through an SDL_Renderer.
+ *     through an SDL_Renderer;
+ *   - ZK_DirtyGrid_UpdateWindowSurface and ZK_DirtyGrid_UpdateTexture, the
+ *     same for the rectangles of a dirty-cell grid (zk_dirty_grid.h).
  *
  * Every routine is static inline, compiled with the program against the SDL
  * headers it includes: the library's own code calls nothing of SDL but
@@ -53,6 +55,7 @@
 
 #include "zk_config.h"
 #include "zk_core.h"
+#include "zk_dirty_grid.h"
 #include "zk_dirty_rect.h"
 #include "zk_rect.h"
 
@@ -94,8 +97,8 @@ static inline int zk_sdl_window_pixels(SDL_Window *window, int *w, int *h)
     SDL_GetWindowSize(window, w, h);
 #endif
     /* SDL 2 answers nothing for a bad window, and SDL keeps every window at
-     * least one pixel each way. */
-    return *w > 0 && *h > 0 ? 0 : -1;
+     * least one pixel each way: both sizes are 0, or both positive. */
+    return *w > 0 && *h > 0 ? 0 : -1; /* GCOVR_EXCL_BR_LINE: never one size 0 alone */
 }
 
 static inline int zk_sdl_update_rects(SDL_Window *window, const SDL_Rect *rects, int count)
@@ -121,6 +124,13 @@ typedef Uint32 zk_sdl_pixel_format;
 #define ZK_SDL_FRAME_BYTES(pixels) static_cast<const Uint8 *>(pixels)
 #else
 #define ZK_SDL_FRAME_BYTES(pixels) ((const Uint8 *)(pixels))
+#endif
+
+/* ZK_Rects read as the SDL_Rects of the same layout. */
+#ifdef __cplusplus
+#define ZK_SDL_RECTS(rects) reinterpret_cast<const SDL_Rect *>(rects)
+#else
+#define ZK_SDL_RECTS(rects) ((const SDL_Rect *)(rects))
 #endif
 
 /* A texture's size in pixels and its pixel format; 0 on success, -1 with
@@ -152,6 +162,39 @@ static inline int zk_sdl_update_texture(SDL_Texture *texture, const SDL_Rect *re
 #else
     return SDL_UpdateTexture(texture, rect, pixels, pitch) == 0 ? 0 : -1;
 #endif
+}
+
+/* The argument checks that presenting a list or a grid share, in
+ * parameter order: 0 when all are present, -1 with the message otherwise. */
+static inline int zk_sdl_check_present(const void *self, SDL_Window *window)
+{
+    if (!self) {
+        ZK_SetError("Failed '%s'.", "self != NULL");
+        return -1;
+    }
+    if (!window) {
+        ZK_SetError("Failed '%s'.", "window != NULL");
+        return -1;
+    }
+    return 0;
+}
+
+/* The same for uploading to a texture. */
+static inline int zk_sdl_check_upload(const void *self, SDL_Texture *texture, const void *pixels)
+{
+    if (!self) {
+        ZK_SetError("Failed '%s'.", "self != NULL");
+        return -1;
+    }
+    if (!texture) {
+        ZK_SetError("Failed '%s'.", "texture != NULL");
+        return -1;
+    }
+    if (!pixels) {
+        ZK_SetError("Failed '%s'.", "pixels != NULL");
+        return -1;
+    }
+    return 0;
 }
 
 /* Returns rect as an SDL_Rect, field by field. */
@@ -212,7 +255,8 @@ static inline int ZK_Rect_ClipToWindow(ZK_Rect *result, const ZK_Rect *rect, SDL
         /* Cannot fail: every argument is present. */
         ZK_Rect_Intersect(result, rect, &bounds);
     }
-    return result->w > 0 && result->h > 0;
+    /* No overlap leaves {0, 0, 0, 0}: the width alone says which. */
+    return result->w > 0;
 }
 
 /*
@@ -230,12 +274,7 @@ static inline int ZK_DirtyRect_UpdateWindowSurface(const ZK_DirtyRect *self, SDL
 {
     SDL_Rect rects[ZK_DIRTYRECT_MAX];
     int count = 0;
-    if (!self) {
-        ZK_SetError("Failed '%s'.", "self != NULL");
-        return -1;
-    }
-    if (!window) {
-        ZK_SetError("Failed '%s'.", "window != NULL");
+    if (zk_sdl_check_present(self, window) != 0) {
         return -1;
     }
     /* A list holds at most ZK_DIRTYRECT_MAX; the bound keeps a damaged
@@ -250,6 +289,56 @@ static inline int ZK_DirtyRect_UpdateWindowSurface(const ZK_DirtyRect *self, SDL
     if (zk_sdl_update_rects(window, rects, count) != 0) {
         ZK_SetError("ZK_DirtyRect_UpdateWindowSurface: %s", SDL_GetError());
         return -1;
+    }
+    return 0;
+}
+
+/* Uploads the part of the frame under each of rects[0] to rects[count - 1]
+ * to texture, each clipped to the texture first and skipped when the clip
+ * leaves nothing; count > 0.  On a refusal of SDL's stores "<routine>: "
+ * and SDL's message and returns -1, the rectangles before it uploaded. */
+static inline int zk_sdl_upload_rects(const char *routine, const ZK_Rect *rects, int count, SDL_Texture *texture,
+                                      const void *pixels, int pitch)
+{
+    int w = 0;
+    int h = 0;
+    zk_sdl_pixel_format format = SDL_PIXELFORMAT_UNKNOWN;
+    if (zk_sdl_texture_shape(texture, &w, &h, &format) != 0) {
+        ZK_SetError("%s: %s", routine, SDL_GetError());
+        return -1;
+    }
+    if (SDL_ISPIXELFORMAT_FOURCC(format)) { /* GCOVR_EXCL_BR_LINE: SDL's test of the unknown format, no texture's */
+        ZK_SetError("Failed '%s'.", "!SDL_ISPIXELFORMAT_FOURCC(format)");
+        return -1;
+    }
+    {
+        const ZK_Rect bounds = {0, 0, w, h};
+        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format); /* GCOVR_EXCL_BR_LINE: FourCC refused above */
+        int i;
+        for (i = 0; i < count; ++i) {
+            ZK_Rect part;
+            SDL_Rect area;
+            ptrdiff_t row;
+            ptrdiff_t column;
+            const Uint8 *first;
+            /* Cannot fail: every argument is present. */
+            ZK_Rect_Intersect(&part, &rects[i], &bounds);
+            /* No overlap leaves {0, 0, 0, 0}: the width alone says which. */
+            if (part.w == 0) {
+                continue;
+            }
+            area = ZK_Rect_ToSDL(part);
+            /* The clip keeps the offset inside the caller's frame; the
+             * products are taken in ptrdiff_t, as wide as the frame. */
+            row = area.y;
+            column = area.x;
+            first = ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel;
+            /* On one line: C and C++ compilers place its branches alike. */
+            if (zk_sdl_update_texture(texture, &area, first, pitch) != 0) {
+                ZK_SetError("%s: %s", routine, SDL_GetError());
+                return -1;
+            }
+        }
     }
     return 0;
 }
@@ -274,20 +363,8 @@ static inline int ZK_DirtyRect_UpdateWindowSurface(const ZK_DirtyRect *self, SDL
 static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Texture *texture, const void *pixels,
                                              int pitch)
 {
-    int w = 0;
-    int h = 0;
-    zk_sdl_pixel_format format = SDL_PIXELFORMAT_UNKNOWN;
     int count = 0;
-    if (!self) {
-        ZK_SetError("Failed '%s'.", "self != NULL");
-        return -1;
-    }
-    if (!texture) {
-        ZK_SetError("Failed '%s'.", "texture != NULL");
-        return -1;
-    }
-    if (!pixels) {
-        ZK_SetError("Failed '%s'.", "pixels != NULL");
+    if (zk_sdl_check_upload(self, texture, pixels) != 0) {
         return -1;
     }
     /* The slots are read straight from the record, as
@@ -301,44 +378,73 @@ static inline int ZK_DirtyRect_UpdateTexture(const ZK_DirtyRect *self, SDL_Textu
     if (count <= 0) {
         return 0;
     }
-    if (zk_sdl_texture_shape(texture, &w, &h, &format) != 0) {
-        ZK_SetError("ZK_DirtyRect_UpdateTexture: %s", SDL_GetError());
+    return zk_sdl_upload_rects("ZK_DirtyRect_UpdateTexture", self->rects, count, texture, pixels, pitch);
+}
+
+/*
+ * Presents the rectangles that cover self's dirty cells
+ * (ZK_DirtyGrid_GetRects, worked out first if the grid changed) on
+ * window's surface with one call of SDL_UpdateWindowSurfaceRects, and
+ * returns 0.  A grid with no dirty cell presents nothing and calls no SDL
+ * routine.  The rectangles lie inside the grid's area: make the grid the
+ * size of the window's surface in pixels.  Returns -1 for a null grid
+ * ("Failed 'self != NULL'.") or window ("Failed 'window != NULL'."), or
+ * when SDL refuses ("ZK_DirtyGrid_UpdateWindowSurface: " and SDL's
+ * message, such as a surface not yet fetched with SDL_GetWindowSurface).
+ * No cell of the grid is changed.
+ */
+static inline int ZK_DirtyGrid_UpdateWindowSurface(const ZK_DirtyGrid *self, SDL_Window *window)
+{
+    int count = 0;
+    if (zk_sdl_check_present(self, window) != 0) {
         return -1;
     }
-    if (SDL_ISPIXELFORMAT_FOURCC(format)) {
-        ZK_SetError("Failed '%s'.", "!SDL_ISPIXELFORMAT_FOURCC(format)");
-        return -1;
+    count = ZK_DirtyGrid_GetSize(self);
+    if (count <= 0) {
+        return 0;
     }
-    {
-        const ZK_Rect bounds = {0, 0, w, h};
-        const ptrdiff_t bytes_per_pixel = SDL_BYTESPERPIXEL(format);
-        int i;
-        for (i = 0; i < count; ++i) {
-            ZK_Rect part;
-            SDL_Rect area;
-            ptrdiff_t row;
-            ptrdiff_t column;
-            /* Cannot fail: every argument is present. */
-            ZK_Rect_Intersect(&part, &self->rects[i], &bounds);
-            if (part.w <= 0 || part.h <= 0) {
-                continue;
-            }
-            area = ZK_Rect_ToSDL(part);
-            /* The clip keeps the offset inside the caller's frame; the
-             * products are taken in ptrdiff_t, as wide as the frame. */
-            row = area.y;
-            column = area.x;
-            if (zk_sdl_update_texture(
-                    texture, &area, ZK_SDL_FRAME_BYTES(pixels) + row * pitch + column * bytes_per_pixel, pitch) != 0) {
-                ZK_SetError("ZK_DirtyRect_UpdateTexture: %s", SDL_GetError());
-                return -1;
-            }
-        }
+    /* The grid's own rectangles go to SDL as they are, with no copy (a grid
+     * may hold thousands): ZK_Rect and SDL_Rect have one layout, checked
+     * above, and SDL reads them in its own library. */
+    if (zk_sdl_update_rects(window, ZK_SDL_RECTS(ZK_DirtyGrid_GetRects(self)), count) != 0) {
+        ZK_SetError("ZK_DirtyGrid_UpdateWindowSurface: %s", SDL_GetError());
+        return -1;
     }
     return 0;
 }
 
+/*
+ * Uploads to texture, with SDL_UpdateTexture, the part of a frame under
+ * each rectangle that covers self's dirty cells, in the grid's order, each
+ * clipped to the texture first, and returns 0; nothing else of the frame is
+ * read or sent.  pixels and pitch as for ZK_DirtyRect_UpdateTexture: the
+ * frame's top-left pixel, a frame the size of the texture in its pixel
+ * format, pitch bytes from one row to the next.  A grid with no dirty cell
+ * uploads nothing and calls no SDL routine.  Returns -1 for a null grid
+ * ("Failed 'self != NULL'."), texture ("Failed 'texture != NULL'.") or
+ * pixels ("Failed 'pixels != NULL'."), for a texture in a FourCC (YUV)
+ * format ("Failed '!SDL_ISPIXELFORMAT_FOURCC(format)'."), and when SDL
+ * refuses ("ZK_DirtyGrid_UpdateTexture: " and SDL's message): the
+ * rectangles before the refused one are uploaded by then.  No cell of the
+ * grid is changed; the frame stays the caller's.
+ */
+static inline int ZK_DirtyGrid_UpdateTexture(const ZK_DirtyGrid *self, SDL_Texture *texture, const void *pixels,
+                                             int pitch)
+{
+    int count = 0;
+    if (zk_sdl_check_upload(self, texture, pixels) != 0) {
+        return -1;
+    }
+    count = ZK_DirtyGrid_GetSize(self);
+    if (count <= 0) {
+        return 0;
+    }
+    return zk_sdl_upload_rects("ZK_DirtyGrid_UpdateTexture", ZK_DirtyGrid_GetRects(self), count, texture, pixels,
+                               pitch);
+}
+
 #undef ZK_SDL_FRAME_BYTES
+#undef ZK_SDL_RECTS
 
 #ifdef __cplusplus
 }

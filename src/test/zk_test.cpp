@@ -58,11 +58,11 @@ int TestSuite_AddTest(TestSuite *self, const char *name, TestFunc func)
 }
 
 // a + b, held to the range of int: the counts stop at INT_MAX instead of
-// overflowing.
+// overflowing.  Counts only grow from 0, so no sum falls below the range.
 static int SaturatingAdd(int a, int b)
 {
     const long long sum = static_cast<long long>(a) + b;
-    return sum > INT_MAX ? INT_MAX : sum < INT_MIN ? INT_MIN : static_cast<int>(sum);
+    return sum > INT_MAX ? INT_MAX : static_cast<int>(sum);
 }
 
 static void WriteFailure(FILE *fp, const TestFailure *fail)

@@ -4,49 +4,22 @@
 #   cmake -DROOT=<source tree> -DHEADERS=<headers, |-separated, relative to ROOT>
 #         -DTABLE=<Markdown file> -P errors_table.cmake
 #
-# A routine is a function declared or defined at the start of a line of an
-# installed C header (.h), with a name starting ZK_ or Test: a prototype,
-# or a static inline definition such as zk_sdl.h's.  The inline forms that
-# a macro of the routine's own name expands to (ZK_Array_Insert_Inline for
-# ZK_Array_Insert) are that routine, not routines of their own.
+# The routines are those of every installed C header (.h), as
+# routines.cmake finds them.
 #
 # The table is the first one after the heading "### Every routine"; each of
 # its rows names one routine alone, in backticks, in its first cell.
 cmake_minimum_required(VERSION 3.16)
 include(${CMAKE_CURRENT_LIST_DIR}/markdown.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/routines.cmake)
 
 if(NOT ROOT OR NOT HEADERS OR NOT TABLE)
     message(FATAL_ERROR "usage: cmake -DROOT=<dir> -DHEADERS=<a.h|b.h> -DTABLE=<file.md> -P errors_table.cmake")
 endif()
-set(name_pattern "(ZK_[A-Za-z0-9_]+|Test[A-Z][A-Za-z0-9_]*)")
+set(name_pattern "${zk_routine_pattern}")
 
 # What the headers declare.
-string(REPLACE "|" ";" headers "${HEADERS}")
-set(declared "")
-foreach(header IN LISTS headers)
-    if(NOT header MATCHES "\\.h$")
-        continue()
-    endif()
-    zk_md_read_lines(${ROOT}/${header} lines)
-    set(names "")
-    set(macros "")
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^#define +${name_pattern}\\(")
-            list(APPEND macros ${CMAKE_MATCH_1})
-        elseif(line MATCHES "^typedef ")
-            # A function pointer type, not a routine.
-        elseif(line MATCHES "^[A-Za-z_][A-Za-z0-9_ *]*[ *]${name_pattern}\\(")
-            list(APPEND names ${CMAKE_MATCH_1})
-        endif()
-    endforeach()
-    foreach(name IN LISTS names)
-        if(name MATCHES "^(.*)_Inline$" AND CMAKE_MATCH_1 IN_LIST macros)
-            continue()
-        endif()
-        list(APPEND declared ${name})
-    endforeach()
-endforeach()
-list(REMOVE_DUPLICATES declared)
+zk_headers_routines(${ROOT} "${HEADERS}" declared)
 if(NOT declared)
     message(FATAL_ERROR "no routine found in ${HEADERS}: the declarations' form has changed")
 endif()

@@ -43,6 +43,19 @@ foreach(dir IN LISTS system_dirs)
     list(APPEND includes -isystem ${dir})
 endforeach()
 
+# Compiles <source> with <flags>, and adds <label> to failed when it is not
+# clean, showing why.
+function(zk_try_clean label source)
+    execute_process(COMMAND ${COMPILER} ${ARGN} ${includes} ${source}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(status EQUAL 0)
+        message(STATUS "clean: ${label}")
+    else()
+        message("${label}:\n${out}")
+        set(failed ${failed} "${label}" PARENT_SCOPE)
+    endif()
+endfunction()
+
 file(MAKE_DIRECTORY ${SCRATCH})
 set(failed "")
 foreach(header IN LISTS headers)
@@ -61,13 +74,15 @@ foreach(header IN LISTS headers)
     if(LANGUAGE STREQUAL "CXX" AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/${stem}_use.cpp)
         file(APPEND ${source} "#include \"${CMAKE_CURRENT_LIST_DIR}/${stem}_use.cpp\"\n")
     endif()
-    execute_process(COMMAND ${COMPILER} ${flags} ${includes} ${source}
-        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-    if(status EQUAL 0)
-        message(STATUS "clean: ${header}")
-    else()
-        message("${header}:\n${out}")
-        list(APPEND failed ${header})
+    zk_try_clean(${header} ${source} ${flags})
+    # What a header offers C++20 code alone (zelkit.hpp's iterators under
+    # the std::ranges concepts) is tried in a file of its own, named after
+    # the header as above, compiled as C++20 under the same flags.
+    if(LANGUAGE STREQUAL "CXX" AND EXISTS ${CMAKE_CURRENT_LIST_DIR}/${stem}_use20.cpp)
+        set(source20 ${SCRATCH}/${stem}_20.cpp)
+        file(WRITE ${source20} "#include <zelkit/${header}>\n#include \"${CMAKE_CURRENT_LIST_DIR}/${stem}_use20.cpp\"\n")
+        string(REPLACE "-std=c++17" "-std=c++20" flags20 "${flags}")
+        zk_try_clean("${header} as C++20" ${source20} ${flags20})
     endif()
 endforeach()
 

@@ -26,6 +26,7 @@ run("install" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix} ${confi
 foreach(path
         include/zelkit/zk_core.h include/zelkit/zk_array.h include/zelkit/zk_string.h
         include/zelkit/zk_pool.h include/zelkit/zk_rect.h include/zelkit/zk_dirty_rect.h
+        include/zelkit/zk_dirty_grid.h
         include/zelkit/zk_sdl.h include/zelkit/zk_config.h include/zelkit/zelkit.hpp
         ${LIBDIR}/libzelkit.a
         ${LIBDIR}/cmake/zelkit/zelkitConfig.cmake

@@ -6,6 +6,7 @@
 #
 # usage: bash tests/scripts/check.sh
 set -euo pipefail
+# shellcheck source=../../scripts/common.sh
 . "$(dirname "$0")/../../scripts/common.sh"
 cd "$zk_root"
 
@@ -98,8 +99,7 @@ elif ! grep -qF "== hangs TIMED OUT after 2 s; the end of $scratch/ci/hangs.log:
     ! grep -qE '^after +0 +- +skipped$' <<<"$output" ||
     ! grep -qE '^passes +[0-9]+ +[0-9]+  passed$' <<<"$output"; then
     fail "legs: timeout" "report not as expected: $output"
-elif pgrep -g "$(<"$scratch/ci/hangs.group")" >"$scratch/left"; then
-    ps -o pid,pgid,args -g "$(<"$scratch/ci/hangs.group")" >&2
+elif kill -0 -- "-$(<"$scratch/ci/hangs.group")" 2>/dev/null; then
     fail "legs: timeout" "the timed-out leg's processes are still running"
 else
     pass "legs: timeout"

@@ -24,6 +24,8 @@ const std::map<std::string, std::string> &EnglishTexts()
         {"ZK_Rect_Union: r1, r2が共にNULLです。", "ZK_Rect_Union: r1 and r2 are both NULL."},
         {"ZK_Rect_Intersect: r1, r2が共にNULLです。", "ZK_Rect_Intersect: r1 and r2 are both NULL."},
         {"ZK_DirtyRect_AddRect: 矩形がNULLです。", "ZK_DirtyRect_AddRect: The rectangle is NULL."},
+        {"ZK_DirtyGrid_AddRect: 矩形がNULLです。", "ZK_DirtyGrid_AddRect: The rectangle is NULL."},
+        {"ZK_DirtyGrid_Test: 矩形がNULLです。", "ZK_DirtyGrid_Test: The rectangle is NULL."},
         {"ZK_Pool_Destroy: プールがレジストリに登録されています。",
          "ZK_Pool_Destroy: The pool is registered in the registry."},
         {"ZK_String_AppendFormat: 書式を展開できません。", "ZK_String_AppendFormat: Cannot expand the format."},
