@@ -666,8 +666,9 @@ TEST(DirtyRect, ForcedMergeSeesAWriteThroughGetRect)
     ExpectSameSlots(list.get(), expected, 1);
 }
 
-// A kept list (maximum 16, past its first forced merge) meeting what it
-// cannot keep or does not merge: empty newcomers, a newcomer whose merged
+// A kept list (maximum 20, past its first forced merge, coordinates past
+// 2^13 so that no table costs every pair instead) meeting what it cannot
+// keep or does not merge: empty newcomers, a newcomer whose merged
 // box leaves the small range, one too large itself; each against the
 // model, the kept state checked after every add.
 TEST(DirtyRect, KeptListMeetsEmptyAndLargeRectanglesAsTheModelDoes)
@@ -679,13 +680,13 @@ TEST(DirtyRect, KeptListMeetsEmptyAndLargeRectanglesAsTheModelDoes)
     };
     for (const std::vector<ZK_Rect> &tail : tails) {
         SCOPED_TRACE(testing::Message() << tail.front().x << ", " << tail.front().w);
-        List list = MakeList(16);
+        List list = MakeList(20);
         ASSERT_NE(list, nullptr);
         model::List expected;
-        expected.max_count = 16;
+        expected.max_count = 20;
         std::vector<ZK_Rect> adds;
-        for (int k = 0; k < 17; ++k) {
-            adds.push_back(ZK_Rect{100 * k, 1000, 10, 10});
+        for (int k = 0; k < 21; ++k) {
+            adds.push_back(ZK_Rect{10000 * k, 1000, 10, 10});
         }
         adds.insert(adds.end(), tail.begin(), tail.end());
         int step = 0;
@@ -824,7 +825,10 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
             ASSERT_TRUE(table->same_slots(copy.shadow, base.shadow, n));
             reinterpret_cast<unsigned char *>(copy.shadow)[random.Next() % (16 * static_cast<uint32_t>(n))] ^= 1;
             ASSERT_FALSE(table->same_slots(copy.shadow, base.shadow, n));
-            if (table->cheapest_tiny != nullptr && n >= 2) {
+            for (const Kernels *tiny : {table, &scalar}) {
+                if (n < 2) {
+                    continue;
+                }
                 // Every pair of tiny candidates as the plain search costs
                 // them; a field past 2^13 anywhere is refused.
                 ZK_Rect candidates[33];
@@ -832,13 +836,13 @@ TEST(DirtyRect, VectorKernelsEqualTheScalarOnes)
                     candidates[k] = trial % 2 == 0 ? base.shadow[k] : GridSquare(random);
                 }
                 const zk_dirty_rect::Pair want = zk_dirty_rect::CheapestSmall(candidates, n - 1);
-                const zk_dirty_rect::Pair got = table->cheapest_tiny(candidates, n - 1);
+                const zk_dirty_rect::Pair got = tiny->cheapest_tiny(candidates, n - 1);
                 ASSERT_EQ(got.i, want.i);
                 ASSERT_EQ(got.j, want.j);
                 const int32_t edges[] = {-(1 << 13) - 1, 1 << 13};
                 reinterpret_cast<int32_t *>(&candidates[random.Next() % static_cast<uint32_t>(n)])[random.Next() % 4] =
                     edges[random.Next() % 2];
-                ASSERT_EQ(table->cheapest_tiny(candidates, n - 1).i, -1);
+                ASSERT_EQ(tiny->cheapest_tiny(candidates, n - 1).i, -1);
             }
             if (table->scan_slots != nullptr) {
                 // The highest slot the box overlaps, as the plain scan finds

@@ -67,6 +67,13 @@ constexpr int32_t kDropAfterAbsorbed = 16;
 // once (fewer, as the pass takes slots out, it leaves to the plain scan).
 constexpr int32_t kScanFrom = 8;
 
+// A short full list of fewer held slots than this costs its pairs here,
+// not with the table's tiny-pair kernel: with 2 or 3 held (3 or 6 pairs)
+// the kernel's set-up outweighs the pairs (bench_dirty_rect's suite at
+// maximum 2, profiled: the AVX2 kernel was 18% of the time per add; time
+// over the plain list's 1.13 to 1.27 with it, 1.12 to 1.21 without).
+constexpr int32_t kTinyFrom = 4;
+
 // ---- Plain forms ------------------------------------------------------------
 
 using zk_rect_ops::BoundingBox;
@@ -257,6 +264,49 @@ uint64_t MergedScalar(View &view, int32_t i, int32_t j, int32_t n, const Edges &
     return MergedRange(view, i, j, 0, n, e);
 }
 
+// Every pair of tiny candidates (every field within kTinyBias) costed in
+// 32 bits, a row at a time: each row's costs and their least in one loop
+// with no branch, which a compiler vectorises with no extension, then the
+// first slot of that least when it beats every earlier row.  Pairs are
+// examined in the plain search's order and the first least wins, so the
+// pair is CheapestSmall's.  {-1, -1} when a field is not tiny.
+Pair CheapestTinyScalar(const ZK_Rect *rects, int32_t last)
+{
+    TinyEdges edges;
+    if (!TinyEdgesOf(rects, last, edges)) {
+        return Pair{-1, -1};
+    }
+    // Box sides stay below 1.5 * 2^14, so no cost reaches INT32_MAX: the
+    // first row always takes over.
+    Pair best{0, 1};
+    int32_t least = INT32_MAX;
+    int32_t cost[kSlots];
+    for (int32_t i = 0; i < last; ++i) {
+        const int32_t l = edges.left[i];
+        const int32_t t = edges.top[i];
+        const int32_t r = edges.right[i];
+        const int32_t b = edges.bottom[i];
+        const int32_t a = edges.area[i];
+        int32_t row_least = INT32_MAX;
+        for (int32_t j = i + 1; j <= last; ++j) {
+            const int32_t w = std::max(edges.right[j], r) - std::min(edges.left[j], l);
+            const int32_t h = std::max(edges.bottom[j], b) - std::min(edges.top[j], t);
+            const int32_t c = w * h - edges.area[j] - a;
+            cost[j] = c;
+            row_least = std::min(row_least, c);
+        }
+        if (row_least < least) {
+            least = row_least;
+            int32_t j = i + 1;
+            while (cost[j] != row_least) {
+                ++j;
+            }
+            best = Pair{i, j};
+        }
+    }
+    return best;
+}
+
 namespace {
 
 bool SameSlotsScalar(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
@@ -266,9 +316,9 @@ bool SameSlotsScalar(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
 
 } // namespace
 
-const Kernels kScalarKernels = {"scalar",          OfferScalar,  CheapestScalar,
-                                PartnerGoneScalar, MergedScalar, LastOverlapScalar,
-                                SameSlotsScalar,   nullptr,      nullptr};
+const Kernels kScalarKernels = {"scalar",           OfferScalar,       CheapestScalar,  PartnerGoneScalar,
+                                MergedScalar,       LastOverlapScalar, SameSlotsScalar, nullptr,
+                                CheapestTinyScalar, kTinyScalarUpTo};
 
 namespace {
 
@@ -469,9 +519,13 @@ ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
     int32_t count = self->count;
     const int32_t held = count;
     const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
+    // No round reaches kSlots held: without a kernel every round is inline.
+    const int32_t scan_from = scan != nullptr ? kScanFrom : kSlots;
     for (;;) {
+        // The kernel takes the box by value, so that it stays in registers
+        // here; rounds left with fewer than kScanFrom slots scan inline.
         int32_t i = count - 1;
-        if (scan != nullptr) {
+        if (count >= scan_from) {
             i = scan(self->rects, count, box);
         } else {
             while (i >= 0 && !Overlaps(self->rects[i], box)) {
@@ -501,13 +555,12 @@ Pair CheapestCosted(const ZK_Rect *rects, int32_t n)
     return AllSmall(rects, n) ? CheapestSmall(rects, n) : CheapestExact(rects, n);
 }
 
-// The cheapest pair: by the table's kernel when it has one and every
-// candidate is tiny, else costed here.
+// The cheapest pair: by the table's tiny-pair kernel from kTinyFrom held
+// when every candidate is tiny, else costed here.
 Pair CheapestOf(const ZK_Rect *rects, int32_t n)
 {
-    const Kernels &kernels = ActiveKernels();
-    if (kernels.cheapest_tiny != nullptr) {
-        const Pair best = kernels.cheapest_tiny(rects, n);
+    if (n >= kTinyFrom) {
+        const Pair best = ActiveKernels().cheapest_tiny(rects, n);
         if (best.i >= 0) {
             return best;
         }
@@ -650,13 +703,13 @@ void AddKept(Adder &a, const ZK_Rect &rect)
 void ForcedWithoutView(Adder &a, const ZK_Rect &newcomer, int32_t n)
 {
     ZK_DirtyRect *self = a.self;
-    const Pair tiny = a.kernels.cheapest_tiny != nullptr ? a.kernels.cheapest_tiny(self->rects, n) : Pair{-1, -1};
+    const Pair tiny = n <= a.kernels.tiny_up_to ? a.kernels.cheapest_tiny(self->rects, n) : Pair{-1, -1};
     if (tiny.i >= 0) {
-        // Every pair costed eight at a time costs less than keeping the
-        // view (bench_dirty_rect's suite, instructions over the plain
+        // Every pair costed eight at a time (AVX2) costs less than keeping
+        // the view (bench_dirty_rect's suite, instructions over the plain
         // list's with the view and with the kernel: forced merges at
         // maximum 16 0.53 and 0.41, at 32 0.20 and 0.23; sprites at 32
-        // 0.37 and 0.34).
+        // 0.37 and 0.34); four at a time, up to kTinyScalarUpTo held.
         MergePair(self, tiny, n);
     } else if (Small(newcomer) && AllSmall(self->rects, n - 1)) {
         // A forced merge of small rectangles: the view pays from here on.

@@ -26,8 +26,9 @@
  * Threads: a list may be used from any thread, by one thread at a time;
  * nothing here is locked.
  *
- * A full list costs its pairs with AVX2 where the processor has it, every
- * pair eight at a time while every field is within -8192 to 8192; a list
+ * A full list of 4 or more costs every pair in 32 bits while every field is
+ * within -8192 to 8192: with AVX2 where the processor has it, eight pairs
+ * at a time, else in loops the compiler vectorises, up to 16 held.  A list
  * made with a maximum of 16 or more that cannot do so keeps, from its first
  * forced merge on, what it needs to cost only the newcomer's pairs.  A
  * write into a slot (through ZK_DirtyRect_GetRect or the rects field) is

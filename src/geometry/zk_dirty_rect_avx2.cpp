@@ -250,32 +250,18 @@ ZK_AVX2 inline __m256i Load8(const int32_t *a)
 // least, the lowest key on ties, is the first cheapest pair.
 ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
 {
-    // Room for a full vector past the last candidate; the lanes beyond it
-    // are masked, their entries zero.
-    alignas(32) int32_t left[kSlots + 8];
-    alignas(32) int32_t top[kSlots + 8];
-    alignas(32) int32_t right[kSlots + 8];
-    alignas(32) int32_t bottom[kSlots + 8];
-    alignas(32) int32_t area[kSlots + 8];
-    for (int32_t *a : {left, top, right, bottom, area}) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + last + 1), _mm256_setzero_si256());
-    }
-    uint32_t bits = 0;
-    for (int32_t k = 0; k <= last; ++k) {
-        const ZK_Rect &r = rects[k];
-        bits |= (static_cast<uint32_t>(r.x) + kTinyBias) | (static_cast<uint32_t>(r.y) + kTinyBias) |
-                (static_cast<uint32_t>(r.w) + kTinyBias) | (static_cast<uint32_t>(r.h) + kTinyBias);
-    }
-    if (bits >= 2 * kTinyBias) {
+    // The lanes beyond the last candidate are masked, their entries zero.
+    TinyEdges edges;
+    if (!TinyEdgesOf(rects, last, edges)) {
         return Pair{-1, -1};
     }
-    for (int32_t k = 0; k <= last; ++k) {
-        const ZK_Rect &r = rects[k];
-        left[k] = r.x;
-        top[k] = r.y;
-        right[k] = r.x + r.w;
-        bottom[k] = r.y + r.h;
-        area[k] = r.w * r.h;
+    const int32_t *left = edges.left;
+    const int32_t *top = edges.top;
+    const int32_t *right = edges.right;
+    const int32_t *bottom = edges.bottom;
+    const int32_t *area = edges.area;
+    for (int32_t *a : {edges.left, edges.top, edges.right, edges.bottom, edges.area}) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(a + last + 1), _mm256_setzero_si256());
     }
     const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
     const __m256i beyond = _mm256_set1_epi32(last + 1);
@@ -324,7 +310,7 @@ ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
 // Overlaps' test, else those eight are tested one by one.  As in
 // LastOverlapAvx2, the last compare takes slots 0 to 7 when fewer are
 // left, seeing again slots already found apart.
-ZK_AVX2 int32_t ScanSlotsAvx2(const ZK_Rect *rects, int32_t count, const ZK_Rect &box)
+ZK_AVX2 int32_t ScanSlotsAvx2(const ZK_Rect *rects, int32_t count, ZK_Rect box)
 {
     if (count < 8) {
         int32_t s = count - 1;
@@ -415,8 +401,8 @@ int32_t LastOverlap(const View &view, int32_t count, const Edges &box)
     return Sse2Kernels()->last_overlap(view, count, box);
 }
 
-const Kernels kAvx2Kernels = {"avx2",      Offer,         Cheapest,      PartnerGone,     Merged,
-                              LastOverlap, SameSlotsAvx2, ScanSlotsAvx2, CheapestTinyAvx2};
+const Kernels kAvx2Kernels = {"avx2",      Offer,         Cheapest,      PartnerGone,      Merged,
+                              LastOverlap, SameSlotsAvx2, ScanSlotsAvx2, CheapestTinyAvx2, ZK_DIRTYRECT_MAX};
 
 } // namespace
 

@@ -173,6 +173,48 @@ struct Pair {
  * then stay below 1.5 * 2^14 and every cost within 32 bits. */
 constexpr uint32_t kTinyBias = uint32_t{1} << 13;
 
+/* The candidates rects[0] to rects[last] of a tiny-pair search as 32-bit
+ * edges and areas, with room for a full vector of eight past the last. */
+struct TinyEdges {
+    int32_t left[kSlots + 8];
+    int32_t top[kSlots + 8];
+    int32_t right[kSlots + 8];
+    int32_t bottom[kSlots + 8];
+    int32_t area[kSlots + 8];
+};
+
+/* Fills out from rects[0] to rects[last] and returns true when every field
+ * is tiny (kTinyBias), so that every cost is exact in 32 bits; returns
+ * false, out not filled, otherwise. */
+inline bool TinyEdgesOf(const ZK_Rect *rects, int32_t last, TinyEdges &out)
+{
+    uint32_t bits = 0;
+    for (int32_t k = 0; k <= last; ++k) {
+        const ZK_Rect &r = rects[k];
+        bits |= (static_cast<uint32_t>(r.x) + kTinyBias) | (static_cast<uint32_t>(r.y) + kTinyBias) |
+                (static_cast<uint32_t>(r.w) + kTinyBias) | (static_cast<uint32_t>(r.h) + kTinyBias);
+    }
+    if (bits >= 2 * kTinyBias) {
+        return false;
+    }
+    for (int32_t k = 0; k <= last; ++k) {
+        const ZK_Rect &r = rects[k];
+        out.left[k] = r.x;
+        out.top[k] = r.y;
+        out.right[k] = r.x + r.w;
+        out.bottom[k] = r.y + r.h;
+        out.area[k] = r.w * r.h;
+    }
+    return true;
+}
+
+/* The longest full list whose forced merge the scalar tiny-pair kernel
+ * costs pair by pair; a longer one keeps the view.  bench_dirty_rect's
+ * suite with ZELKIT_PORTABLE_FALLBACKS (time over the plain list's): at 16
+ * the kernel gave 0.75 to 0.91 where the view gave 1.03 to 1.38; at 32 the
+ * view 0.47 to 0.71, the kernel 0.50 to 0.79. */
+constexpr int32_t kTinyScalarUpTo = 16;
+
 /*
  * The table of operations.  Each entry works on the view alone:
  *   offer         rows 0 to to - 1 take slot m (edges e, above every
@@ -194,9 +236,9 @@ constexpr uint32_t kTinyBias = uint32_t{1} << 13;
  *                 table has no such kernel.
  *   cheapest_tiny the first cheapest pair of candidates rects[0] to
  *                 rects[last] (last >= 1), every pair costed, when every
- *                 field is tiny (kTinyBias); {-1, -1} otherwise.  Null
- *                 where no kernel makes every pair cheaper than keeping
- *                 the view.
+ *                 field is tiny (kTinyBias); {-1, -1} otherwise
+ *   tiny_up_to    the longest full list (held slots) whose forced merge
+ *                 is costed by cheapest_tiny rather than through the view
  */
 struct Kernels {
     const char *name;
@@ -206,8 +248,9 @@ struct Kernels {
     uint64_t (*merged)(View &view, int32_t i, int32_t j, int32_t n, const Edges &e);
     int32_t (*last_overlap)(const View &view, int32_t count, const Edges &box);
     bool (*same_slots)(const ZK_Rect *a, const ZK_Rect *b, int32_t n);
-    int32_t (*scan_slots)(const ZK_Rect *rects, int32_t count, const ZK_Rect &box);
+    int32_t (*scan_slots)(const ZK_Rect *rects, int32_t count, ZK_Rect box);
     Pair (*cheapest_tiny)(const ZK_Rect *rects, int32_t last);
+    int32_t tiny_up_to;
 };
 
 /* The scalar kernels (zk_dirty_rect.cpp), whole and over part of a row,
@@ -223,6 +266,7 @@ uint64_t PartnerGoneRange(View &view, int32_t gone, int32_t from, int32_t n);
 uint64_t MergedRange(View &view, int32_t i, int32_t j, int32_t from, int32_t n, const Edges &e);
 int32_t LastOverlapScalar(const View &view, int32_t count, const Edges &box);
 Pair CheapestSmall(const ZK_Rect *rects, int32_t last);
+Pair CheapestTinyScalar(const ZK_Rect *rects, int32_t last);
 
 /* The tables.  The vector ones are null where the build has no such
  * kernels or the processor cannot run them. */

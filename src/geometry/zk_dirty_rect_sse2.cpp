@@ -50,9 +50,8 @@ bool SameSlotsSse2(const ZK_Rect *a, const ZK_Rect *b, int32_t n)
     return _mm_movemask_epi8(_mm_cmpeq_epi8(differ, _mm_setzero_si128())) == 0xffff;
 }
 
-const Kernels kSse2Kernels = {"sse2",       OfferScalar,     CheapestScalar, PartnerGoneScalar,
-                              MergedScalar, LastOverlapSse2, SameSlotsSse2,  nullptr,
-                              nullptr};
+const Kernels kSse2Kernels = {"sse2",          OfferScalar,   CheapestScalar, PartnerGoneScalar,  MergedScalar,
+                              LastOverlapSse2, SameSlotsSse2, nullptr,        CheapestTinyScalar, kTinyScalarUpTo};
 
 } // namespace
 
