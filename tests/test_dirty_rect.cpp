@@ -1025,17 +1025,21 @@ INSTANTIATE_TEST_SUITE_P(DirtyRect, DirtyRectClipped,
 
 TEST(DirtyRect, AddRectClippedMergesWhatIsLeftLikeAnAdd)
 {
-    // The cut rectangle, not the one passed, meets the held one.
-    List list = MakeList(2, {{0, 0, 10, 10}});
-    ASSERT_NE(list, nullptr);
-    const ZK_Rect r = {5, 5, 100, 100};
-    const ZK_Rect bounds = {0, 0, 20, 12};
-    EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &bounds), 0);
-    EXPECT_EQ(Contents(list.get()), (std::vector<ZK_Rect>{{0, 0, 20, 12}}));
-    // Empty bounds clip everything away.
-    const ZK_Rect none = {0, 0, 0, 0};
-    EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &none), 0);
-    EXPECT_EQ(ZK_DirtyRect_GetSize(list.get()), 1);
+    // The cut rectangle, not the one passed, meets the held one, in a
+    // short list and in a long one.
+    for (const int max : {2, 32}) {
+        SCOPED_TRACE(max);
+        List list = MakeList(max, {{0, 0, 10, 10}});
+        ASSERT_NE(list, nullptr);
+        const ZK_Rect r = {5, 5, 100, 100};
+        const ZK_Rect bounds = {0, 0, 20, 12};
+        EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &bounds), 0);
+        EXPECT_EQ(Contents(list.get()), (std::vector<ZK_Rect>{{0, 0, 20, 12}}));
+        // Empty bounds clip everything away.
+        const ZK_Rect none = {0, 0, 0, 0};
+        EXPECT_EQ(ZK_DirtyRect_AddRectClipped(list.get(), &r, &none), 0);
+        EXPECT_EQ(ZK_DirtyRect_GetSize(list.get()), 1);
+    }
 }
 
 TEST(DirtyRect, AddRectClippedRefusesInParameterOrder)
