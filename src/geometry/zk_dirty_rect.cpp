@@ -513,25 +513,33 @@ void SetUp(ZK_DirtyRect *self, View &view, int32_t n)
 // slot.  This is the recursive merge unrolled: each round removes one slot,
 // and only the outermost box is ever stored.  Returns whether rect was
 // absorbed.
-ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
+// The highest of rects[0] to rects[count - 1] that box overlaps, or -1:
+// with the table's kernel from kScanFrom slots where it has one (it takes
+// the box by value, so that the box stays in registers in the caller),
+// else one by one.  A list that can never hold kScanFrom leaves the kernel
+// out (kMayScan false), and with it the registers its call ties up.
+template <bool kMayScan> ZK_FOLD int32_t LastOverlapPlain(const ZK_Rect *rects, int32_t count, const ZK_Rect &box)
+{
+    if constexpr (kMayScan) {
+        const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
+        if (scan != nullptr) {
+            return scan(rects, count, box);
+        }
+    }
+    int32_t i = count - 1;
+    while (i >= 0 && !Overlaps(rects[i], box)) {
+        --i;
+    }
+    return i;
+}
+
+template <bool kMayScan = true> ZK_FOLD bool MergePlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 {
     ZK_Rect box = rect;
     int32_t count = self->count;
     const int32_t held = count;
-    const auto scan = count >= kScanFrom ? ActiveKernels().scan_slots : nullptr;
-    // No round reaches kSlots held: without a kernel every round is inline.
-    const int32_t scan_from = scan != nullptr ? kScanFrom : kSlots;
     for (;;) {
-        // The kernel takes the box by value, so that it stays in registers
-        // here; rounds left with fewer than kScanFrom slots scan inline.
-        int32_t i = count - 1;
-        if (count >= scan_from) {
-            i = scan(self->rects, count, box);
-        } else {
-            while (i >= 0 && !Overlaps(self->rects[i], box)) {
-                --i;
-            }
-        }
+        const int32_t i = LastOverlapPlain<kMayScan>(self->rects, count, box);
         if (i < 0) {
             break;
         }
@@ -580,20 +588,35 @@ void ForcedPlain(ZK_DirtyRect *self, int32_t n)
     MergePair(self, CheapestOf(self->rects, n), n);
 }
 
-ZK_FOLD void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
+template <bool kMayScan> ZK_FOLD void AddPlain(ZK_DirtyRect *self, const ZK_Rect &rect)
 {
-    if (MergePlain(self, rect)) {
+    if (MergePlain<kMayScan>(self, rect)) {
         return;
     }
     const int32_t n = self->count;
     self->rects[n] = rect;
     if (n < self->max_count) {
         self->count = n + 1;
-    } else if (n == 1) {
-        // Two candidates are the only pair.
-        self->rects[0] = BoundingBox(self->rects[0], rect);
+        return;
+    }
+    if constexpr (!kMayScan) {
+        if (n == 1) {
+            // Two candidates are the only pair.
+            self->rects[0] = BoundingBox(self->rects[0], rect);
+            return;
+        }
+    }
+    ForcedPlain(self, n);
+}
+
+// Adds one rectangle to a short list, without the scan kernel where the
+// list can never hold kScanFrom.
+ZK_FOLD void AddToShort(ZK_DirtyRect *self, const ZK_Rect &rect)
+{
+    if (self->max_count < kScanFrom) {
+        AddPlain<false>(self, rect);
     } else {
-        ForcedPlain(self, n);
+        AddPlain<true>(self, rect);
     }
 }
 
@@ -781,7 +804,7 @@ void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
     }
     for (int k = 0; k < count; ++k) {
         const ZK_Rect newcomer = rects[k];
-        AddPlain(self, newcomer);
+        AddToShort(self, newcomer);
     }
 }
 
@@ -792,7 +815,7 @@ void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
 // 1.05 with the steps folded into the entry, 1.14, 1.17 and 1.01 so).
 ZK_NOINLINE int AddShort(ZK_DirtyRect *self, ZK_Rect newcomer)
 {
-    AddPlain(self, newcomer);
+    AddToShort(self, newcomer);
     return 0;
 }
 
