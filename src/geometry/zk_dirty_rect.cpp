@@ -27,8 +27,8 @@ static_assert(ZK_DIRTYRECT_MAX < 64, "slot sets fit 64-bit masks");
 static_assert(std::is_standard_layout<zk_dirty_rect::Record>::value && offsetof(zk_dirty_rect::Record, list) == 0,
               "the list's pointer is its block's");
 
-// Folds a step into its caller, so that an add costs no call beyond its
-// entry's jump to the short or the long form.
+// Folds a short path into its one caller, so that an add to a short list
+// costs one call, as the plain loop it stands beside.
 #if (defined(__GNUC__) || defined(__clang__)) && !defined(ZK_NO_COMPILER_EXTENSIONS)
 #define ZK_FOLD inline __attribute__((always_inline))
 #else
@@ -808,32 +808,23 @@ void AddAll(ZK_DirtyRect *self, const ZK_Rect *rects, int count)
     }
 }
 
-// Adds one rectangle to a short list: out of line, so that the entry's
-// checks cost no saving of registers and end in a jump here
-// (bench_dirty_rect's suite, two runs side by side, time over the plain
-// list's averaged over the traces: at maxima 1, 2 and 4 1.20, 1.21 and
-// 1.05 with the steps folded into the entry, 1.14, 1.17 and 1.01 so).
-ZK_NOINLINE int AddShort(ZK_DirtyRect *self, ZK_Rect newcomer)
+// Adds one rectangle, the common case: a short list, or a long one without
+// a view, takes the plain steps in its caller.  Folded into the entry: out
+// of line, as a jump from the entry's checks to a short and a long form,
+// it cost more (bench_dirty_rect's suite, three runs side by side, time
+// over the plain list's averaged over the traces: 1.14, 1.12 and 1.00 at
+// maxima 1, 2 and 4 against 0.96, 1.06 and 0.94 folded; instructions
+// 1.10 against 1.02 at maximum 1 on forced merges cleared each frame).
+ZK_FOLD int AddSingle(ZK_DirtyRect *self, const ZK_Rect &newcomer)
 {
-    AddToShort(self, newcomer);
-    return 0;
-}
-
-// Adds one rectangle to a long list, out of line as AddShort.
-ZK_NOINLINE int AddLongOne(ZK_DirtyRect *self, ZK_Rect newcomer)
-{
-    if (ViewOf(self).count < 0) {
+    if (self->max_count < kShortBelow) {
+        AddToShort(self, newcomer);
+    } else if (ViewOf(self).count < 0) {
         AddOneWithoutView(self, newcomer);
     } else {
         AddLong(self, &newcomer, 1);
     }
     return 0;
-}
-
-// Adds one rectangle: a jump to the short or the long form.
-ZK_FOLD int AddSingle(ZK_DirtyRect *self, const ZK_Rect &newcomer)
-{
-    return self->max_count < kShortBelow ? AddShort(self, newcomer) : AddLongOne(self, newcomer);
 }
 
 } // namespace
