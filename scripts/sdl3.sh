@@ -92,7 +92,7 @@ sdl3_prefix() {
     work=$(mktemp -d "$zk_cache/sdl3/.build.XXXXXX")
     (
         [[ "$arch" == i386 ]] && export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
-        cmake -S "$source" -B "$work/build" -G "Unix Makefiles" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
+        cmake -S "$source" -B "$work/build" "${zk_dependency_generator[@]}" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
             cmake --build "$work/build" -j "$jobs" >>"$work/log" 2>&1 &&
             cmake --install "$work/build" --prefix "$work/prefix" >>"$work/log" 2>&1
     ) || {

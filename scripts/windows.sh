@@ -103,7 +103,7 @@ build_dependency() {
         echo "building $name for $target-w64-mingw32 into $prefix" >&2
         local work
         work=$(mktemp -d "$prefix.part.XXXXXX")
-        cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
+        cmake -S "$source" -B "$work/build" --toolchain "$toolchain" "${zk_dependency_generator[@]}" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" ||
             { cat "$work/configure.log" >&2; return 1; }
         cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" ||
