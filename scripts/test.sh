@@ -10,7 +10,8 @@
 #           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
-#           under wine, the fuzzers, the coverage of src/ (every line and
+#           under wine, the web build under node and headless Chromium,
+#           the fuzzers, the coverage of src/ (every line and
 #           branch taken or marked), the static analysis, every benchmark
 #           once (they must build and run; their times are not judged) and
 #           the scripts' own check.
@@ -209,6 +210,7 @@ leg sanitizers --quick build_and_test sanitizers
 leg default --quick build_and_test default
 leg windows-i686 --timeout 1500 bash scripts/windows.sh i686 sdl2
 leg windows-x86_64 --timeout 1500 bash scripts/windows.sh x86_64 sdl2
+leg web --timeout 1500 bash scripts/web.sh
 leg sdl3 --timeout 1200 bash scripts/sdl3.sh test default
 leg i386 --timeout 1200 i386_leg
 leg tsan bash scripts/tsan.sh
