@@ -16,8 +16,8 @@
 # what scripts/web.sh needs; "coverage" what scripts/coverage.sh needs
 # (gcovr reads gcc's counts); "test" adds everything the test command
 # uses, "bench", "i386", "sdl3", "windows", "web" and "coverage" included.
-# Nothing is installed when all is there, so a
-# second run costs a dpkg query.
+# Nothing is installed when all is there, so a second run costs a dpkg
+# query.
 set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"

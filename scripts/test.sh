@@ -189,10 +189,12 @@ fuzz_leg() {
 }
 
 # Every benchmark once with a tiny time budget: they must build and run.
+# Their times are not judged, so they run side by side (the report, which
+# reads their results, after them all).
 bench_leg() {
     cmake --preset bench "${zk_werror[@]}" >/dev/null
     cmake --build --preset bench -j "$zk_jobs"
-    ctest --preset bench
+    ctest --preset bench -j "$zk_jobs"
 }
 
 # --- The table of legs: one line a leg (scripts/legs.sh describes the
