@@ -210,23 +210,23 @@ leg format --quick --timeout 120 bash scripts/format.sh --check
 leg packages --timeout 1800 bash scripts/deps.sh test
 leg sanitizers --quick build_and_test sanitizers
 leg default --quick build_and_test default
-leg windows-i686 --timeout 1500 bash scripts/windows.sh i686 sdl2
-leg windows-x86_64 --timeout 1500 bash scripts/windows.sh x86_64 sdl2
 leg web --timeout 1500 bash scripts/web.sh
-leg sdl3 --timeout 1200 bash scripts/sdl3.sh test default
 leg i386 --timeout 1200 i386_leg
 leg tsan bash scripts/tsan.sh
-leg messages-utf-8 bash scripts/test-messages.sh utf-8
-leg messages-english bash scripts/test-messages.sh english
+leg sdl3 --timeout 1200 bash scripts/sdl3.sh test default
+leg windows-x86_64 --timeout 1500 bash scripts/windows.sh x86_64 sdl2
+leg windows-i686 --timeout 1500 bash scripts/windows.sh i686 sdl2
 leg coverage --timeout 600 bash scripts/coverage.sh
 leg fuzz fuzz_leg
+leg messages-english bash scripts/test-messages.sh english
+leg messages-utf-8 bash scripts/test-messages.sh utf-8
 leg windows-i686-sdl3 --timeout 1500 bash scripts/windows.sh i686 sdl3
 leg windows-x86_64-sdl3 --timeout 1500 bash scripts/windows.sh x86_64 sdl3
-leg sdl3-sanitizers --timeout 1200 bash scripts/sdl3.sh test sanitizers
-leg sdl3-i386 --timeout 1200 bash scripts/sdl3.sh test i386
-leg bench bench_leg
 leg portable portable_leg
+leg bench bench_leg
 leg analysis --after default bash scripts/analyze.sh
+leg sdl3-i386 --timeout 1200 bash scripts/sdl3.sh test i386
+leg sdl3-sanitizers --timeout 1200 bash scripts/sdl3.sh test sanitizers
 leg memcheck --after default memcheck_build build/default
 leg example example_commands
 leg scripts --timeout 300 bash tests/scripts/check.sh
