@@ -17,10 +17,12 @@
 // of the frame's damage, the rectangles per frame, and for zelkit the share
 // of adds that met a full list and no overlap, each costing the pair search.
 //
-// Beside zelkit runs a plain list (PlainList below): the same rules written
-// the straightforward way, fixed arrays, 64-bit costs, every pair examined in
-// order.  The forced merges and the 32 x 32 sprite trace run on both, so the
-// ratio says what the list's pair search and bookkeeping buy over the
+// Beside zelkit runs a plain list (dirty_traces::PlainList): the same rules
+// written the straightforward way, fixed arrays, 64-bit costs, every pair
+// examined in order.  The forced merges, the 32 x 32 sprite trace and the
+// suite (dirty_rect/suite/..., the traces of dirty_traces.h at maxima 1 to
+// 32, each checked against the plain list after every add) run on both, so
+// the ratio says what the list's pair search and bookkeeping buy over the
 // obvious code.
 #include "bench_support.h"
 #include "dirty_traces.h"

@@ -25,6 +25,7 @@
  *
  * usage: zelkit-sprites [--renderer] [--grid] [--cell N] [--frames N] [--max N] [--still N] [--check]
  *                       [--save FILE.bmp] [--save-frame K]
+ *        zelkit-sprites --modes
  *   --renderer      present through an SDL_Renderer and a streaming texture
  *                   (SDL_RENDER_DRIVER picks the renderer) instead of the
  *                   window surface
@@ -43,6 +44,9 @@
  *   --save FILE     write frame K (--save-frame, default 30) as a BMP with the
  *                   damage boxes outlined thin and the presented rectangles
  *                   thick
+ *   --modes         print the modes --check can run in, one a line: a name,
+ *                   a colon, and the arguments that select it (the web page
+ *                   runs the check in each)
  * Without a display, set SDL_VIDEODRIVER=offscreen (SDL_VIDEO_DRIVER under
  * SDL 3).
  *
@@ -112,6 +116,20 @@ typedef struct Sprite {
     Uint8 r, g, b;
 } Sprite;
 
+/* Every mode the frame check runs in, with the arguments that select it.
+ * --modes prints this table, and the web page (examples/web/sprites.html)
+ * runs --check in every mode it lists, so a mode added here is checked in
+ * the browser too. */
+static const struct Mode {
+    const char *name;
+    const char *arguments;
+} modes[] = {
+    {"surface", ""},
+    {"renderer", "--renderer"},
+    {"grid", "--grid"},
+    {"grid-renderer", "--grid --renderer"},
+};
+
 typedef struct Options {
     int renderer; /* present through a renderer's streaming texture */
     int grid;     /* a dirty-cell grid in place of the list */
@@ -122,6 +140,7 @@ typedef struct Options {
     int check;
     const char *save_path;
     long save_frame;
+    int list_modes;
 } Options;
 
 /* What --check keeps between frames: the previous picture, a picture drawn
@@ -199,6 +218,7 @@ static int parse_options(int argc, char *argv[], Options *options)
     options->check = 0;
     options->save_path = NULL;
     options->save_frame = 30;
+    options->list_modes = 0;
     for (int i = 1; i < argc; ++i) {
         const char *arg = argv[i];
         const char *value = i + 1 < argc ? argv[i + 1] : NULL;
@@ -213,6 +233,10 @@ static int parse_options(int argc, char *argv[], Options *options)
         }
         if (strcmp(arg, "--grid") == 0) {
             options->grid = 1;
+            continue;
+        }
+        if (strcmp(arg, "--modes") == 0) {
+            options->list_modes = 1;
             continue;
         }
         if (value == NULL) {
@@ -556,6 +580,12 @@ int main(int argc, char *argv[])
                 "[--save FILE.bmp] [--save-frame K]\n",
                 argv[0]);
         return 2;
+    }
+    if (options.list_modes) {
+        for (size_t i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+            printf("%s:%s%s\n", modes[i].name, modes[i].arguments[0] != '\0' ? " " : "", modes[i].arguments);
+        }
+        return 0;
     }
 
     int status = 1;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a command needs, when any is missing.
-# usage: scripts/deps.sh program|quick|bench|i386|sdl3|windows|coverage|test
+# usage: scripts/deps.sh program|quick|bench|i386|sdl3|windows|web|coverage|test
 # "program" is what building and running zelkit-test needs; "bench" adds the
 # libraries the benchmarks measure against and what the benchmark script
 # runs; "quick" what the test command's quick tier needs (the suites, the
@@ -12,10 +12,11 @@
 # Windows cross builds and their runs under wine need (mingw-w64 in its
 # posix thread model, wine for 32- and 64-bit programs, dpkg-dev to unpack
 # SDL's Debian source packages, python3 for the runner that retries tests
-# and reports why; wine32 is the i386 half); "coverage" what
-# scripts/coverage.sh needs (gcovr reads gcc's counts); "test" adds
-# everything the test command uses, "bench", "i386", "sdl3", "windows" and
-# "coverage" included.  Nothing is installed when all is there, so a
+# and reports why; wine32 is the i386 half); "web" what scripts/web.sh
+# needs; "coverage" what scripts/coverage.sh needs (gcovr reads gcc's
+# counts); "test" adds everything the test command uses, "bench", "i386",
+# "sdl3", "windows", "web" and "coverage" included.  Nothing is installed
+# when all is there, so a
 # second run costs a dpkg query.
 set -euo pipefail
 # shellcheck source=common.sh
@@ -34,9 +35,15 @@ check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
 sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
 windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
     dpkg-dev debian-archive-keyring python3)
+# The web build: Debian's emscripten (with its clang, lld and binaryen; it
+# depends on nodejs, which a node already installed as nodejs satisfies),
+# Chromium for the example's page, dpkg-dev and the keyring for SDL's
+# Debian source, GoogleTest's sources, python3 for the page's server and
+# check.
+web_packages=(emscripten chromium dpkg-dev debian-archive-keyring libgtest-dev python3)
 coverage_packages=(gcovr python3)
 test_packages=("${bench_packages[@]}" libgtest-dev valgrind clang-format "${check_packages[@]}" "${i386_packages[@]}"
-    "${sdl3_packages[@]}" "${windows_packages[@]}" "${coverage_packages[@]}")
+    "${sdl3_packages[@]}" "${windows_packages[@]}" "${web_packages[@]}" "${coverage_packages[@]}")
 
 case "${1:-}" in
     program) wanted=("${program_packages[@]}") ;;
@@ -45,9 +52,10 @@ case "${1:-}" in
     i386) wanted=("${program_packages[@]}" libgtest-dev "${i386_packages[@]}") ;;
     sdl3) wanted=("${program_packages[@]}" "${sdl3_packages[@]}") ;;
     windows) wanted=("${program_packages[@]}" libgtest-dev "${windows_packages[@]}") ;;
+    web) wanted=(cmake make "${web_packages[@]}") ;;
     coverage) wanted=("${program_packages[@]}" libgtest-dev "${coverage_packages[@]}") ;;
     test) wanted=("${test_packages[@]}") ;;
-    *) echo "usage: $0 program|quick|bench|i386|sdl3|windows|coverage|test" >&2; exit 2 ;;
+    *) echo "usage: $0 program|quick|bench|i386|sdl3|windows|web|coverage|test" >&2; exit 2 ;;
 esac
 
 installed() {

@@ -10,7 +10,8 @@
 #           the ThreadSanitizer build,
 #           valgrind memcheck, the README's example commands, the 32-bit
 #           build, the SDL3 builds, the portable paths, the Windows builds
-#           under wine, the fuzzers, the coverage of src/ (every line and
+#           under wine, the web build under node and headless Chromium,
+#           the fuzzers, the coverage of src/ (every line and
 #           branch taken or marked), the static analysis, every benchmark
 #           once (they must build and run; their times are not judged) and
 #           the scripts' own check.
@@ -208,6 +209,7 @@ leg packages --timeout 1800 bash scripts/deps.sh test
 leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
 leg windows --timeout 2400 bash scripts/windows.sh
+leg web --timeout 1500 bash scripts/web.sh
 leg messages bash scripts/test-messages.sh
 leg sdl3 --timeout 1800 bash scripts/sdl3.sh test
 leg tsan bash scripts/tsan.sh

@@ -162,31 +162,26 @@ sdl_dependency() {
 
 # zelkit_prefix <target> <major> <SDL build>: makes or brings up to date the
 # install prefix of SDL and zelkit for the target, and prints it.  SDL's
-# build is copied in, with the paths in its text files (.pc, sdl2-config)
-# turned from the cache's to the prefix's, and beside it the compiler's
-# runtime DLLs; zelkit is then built against that copy and installed over
-# it.  A prefix made from another SDL build is made again.
+# build is copied in (scripts/copy-prefix.sh: a prefix made from another
+# SDL build is made again), and beside it the compiler's runtime DLLs;
+# zelkit is then built against that copy and installed over it.
 zelkit_prefix() {
     local target=$1 major=$2 sdl=$3
     local prefix=$PWD/build/windows-prefix/$target-sdl$major
     local toolchain=$PWD/cmake/toolchain-$target-w64-mingw32.cmake
-    local build=$prefix.build origin=$prefix/share/zelkit/sdl-build
+    local build=$prefix.build
     mkdir -p build/windows-prefix
     local lock
     exec {lock}>"$prefix.lock"
     flock "$lock"
-    if [[ "$(cat "$origin" 2>/dev/null)" != "$sdl" ]]; then
-        rm -rf "$prefix"
-        mkdir -p "$prefix/share/zelkit"
-        cp -a "$sdl/." "$prefix/"
-        bash scripts/relocate.sh "$sdl" "$prefix" "$prefix"
-        local dll path
-        for dll in libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
-            path=$("$target-w64-mingw32-g++-posix" -print-file-name="$dll")
-            [[ "$path" == /* && -f "$path" ]] && cp "$path" "$prefix/bin/"
-        done
-        echo "$sdl" >"$origin"
-    fi
+    bash scripts/copy-prefix.sh "$sdl" "$prefix"
+    local dll path
+    for dll in libstdc++-6.dll libgcc_s_seh-1.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+        path=$("$target-w64-mingw32-g++-posix" -print-file-name="$dll")
+        if [[ "$path" == /* && -f "$path" ]] && ! cmp -s "$path" "$prefix/bin/$dll"; then
+            cp "$path" "$prefix/bin/"
+        fi
+    done
     if ! { cmake -S . -B "$build" --toolchain "$toolchain" "${zk_werror[@]}" \
         -DCMAKE_BUILD_TYPE=Release -DZELKIT_BUILD_TESTS=OFF -DZELKIT_BUILD_EXAMPLES=OFF -DZELKIT_INSTALL=ON \
         -DZELKIT_SDL_VERSION="$major" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF &&

@@ -70,6 +70,17 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
 // "ab%h %n" writes with glibc and "%1$%n" with mingw.  A '%' conversion
 // that every runtime reads whole is a literal, and "%%n", "%5%n" and
 // "%l%n" format as they always have.
+// musl, the web's C library, checks a whole format before it writes: a '%'
+// conversion with flags, a width, a precision or a length ("%5%", "%*%"),
+// an unknown length ("%I") or a lone '%' at the end is an error there, and
+// nothing is written.  Such a format is then stored as its own text, as any
+// format the runtime cannot expand; glibc and mingw expand them.
+#ifdef __EMSCRIPTEN__
+constexpr bool kRuntimeRefusesOddConversions = true;
+#else
+constexpr bool kRuntimeRefusesOddConversions = false;
+#endif
+
 TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
 {
     int written = -7;
@@ -128,13 +139,14 @@ TEST(SetError, AFormatWithPercentNIsStoredUnformattedAndWritesNothing)
     for (const auto &c : literals) {
         SCOPED_TRACE(c.format);
         ZK_SetError(c.format, "x", 1.5);
-        EXPECT_STREQ(ZK_GetError(), c.stored);
+        const bool plain = std::strncmp(c.format, "%%", 2) == 0;
+        EXPECT_STREQ(ZK_GetError(), kRuntimeRefusesOddConversions && !plain ? c.format : c.stored);
     }
     // A width or precision from the arguments: the int is read as such.
     for (const char *format : {"%*%n%d", "%.*%n%d"}) {
         SCOPED_TRACE(format);
         ZK_SetError(format, 5, 42);
-        EXPECT_STREQ(ZK_GetError(), "%n42");
+        EXPECT_STREQ(ZK_GetError(), kRuntimeRefusesOddConversions ? format : "%n42");
     }
 }
 
@@ -247,6 +259,14 @@ TEST_P(SetErrorFormatError, KeepsWhatWasWrittenOrTheFormat)
     EXPECT_EQ(LastError(), c.stored);
 }
 
+// The argument of %lc: wint_t, which clang's format check takes as int on
+// the web (wasm32), where the C library's header makes it unsigned.
+#ifdef __EMSCRIPTEN__
+using WideCharArgument = int;
+#else
+using WideCharArgument = wint_t;
+#endif
+
 const std::string kLongWideFormat = "%ls" + std::string(1100, 'f');
 const std::string kLongWideFormatCut = kLongWideFormat.substr(0, 1023);
 
@@ -254,7 +274,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SetErrorFormatError,
     testing::Values(FormatErrorCase{"TextBeforeAWideString", [] { ZK_SetError("abc%ls def", L"h\u00e9llo"); }, "abc"},
                     FormatErrorCase{"TextBeforeAWideCharacter",
-                                    [] { ZK_SetError("%d: %lc", 42, static_cast<wint_t>(0xe9)); }, "42: "},
+                                    [] { ZK_SetError("%d: %lc", 42, static_cast<WideCharArgument>(0xe9)); }, "42: "},
                     FormatErrorCase{"TrimmedLikeAnyText", [] { ZK_SetError("abc\r\n%ls", L"\u00e9"); }, "abc"},
                     FormatErrorCase{"NothingWrittenStoresTheFormat", [] { ZK_SetError("%ls", L"\u00e9"); }, "%ls"},
                     FormatErrorCase{"OnlyLineEndsWrittenStoresTheFormat", [] { ZK_SetError("\n%ls\n", L"\u00e9"); },
@@ -345,10 +365,10 @@ TEST(SetError, LongTextAndTheFormsThePlainFormatterLeavesToTheRuntime)
     EXPECT_EQ(LastError(), "[(null)]");
 
     // A lone '%' at the end: glibc reports an error, mingw drops it; what
-    // was written before it is kept either way.
+    // was written before it is kept either way.  musl writes nothing.
     const std::string lone = "abc%";
     ZK_SetError(lone.c_str(), 0);
-    EXPECT_EQ(LastError(), "abc");
+    EXPECT_EQ(LastError(), kRuntimeRefusesOddConversions ? lone : "abc");
 
     int written = -7;
     const std::string counted = std::string(1100, 'n') + "%n";

@@ -375,6 +375,10 @@ TEST(HarnessSelfChangingCases, TheRunnerHoldsEachCaseWhileItRunsAndReports)
 
 TEST(DriverLostReport, AStreamThatTakesNoWriteIsTheProgramsFailure)
 {
+#ifdef __EMSCRIPTEN__
+    // Its /dev is a plain directory in memory: "w" makes an ordinary file.
+    GTEST_SKIP() << "no /dev/full on the web";
+#endif
     for (const bool buffered : {false, true}) {
         SCOPED_TRACE(buffered ? "buffered" : "unbuffered");
         FILE *full = std::fopen("/dev/full", "w");

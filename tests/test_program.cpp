@@ -2,7 +2,9 @@
 // status.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#elif !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +40,34 @@ struct ProgramRun {
     int status;
 };
 
+#ifdef __EMSCRIPTEN__
+
+// The program's output, up to its size, and its status, from node's own
+// child process: the program is a module run by the node that runs this
+// one (a wasm module has no popen).  The body is JavaScript, which
+// clang-format would take for C++.
+// clang-format off
+EM_JS(int, RunUnderNode, (const char *program, char *output, int size, int *length), {
+    const run = require("child_process").spawnSync(process.execPath, [UTF8ToString(program)]);
+    const bytes = run.stdout || new Uint8Array(0);
+    const kept = Math.min(bytes.length, size);
+    HEAPU8.set(bytes.subarray(0, kept), output);
+    HEAP32[length >> 2] = kept;
+    return typeof run.status === "number" ? run.status : -1;
+});
+// clang-format on
+
+ProgramRun RunProgram()
+{
+    char buffer[4096];
+    int length = 0;
+    ProgramRun run{{}, RunUnderNode(ZELKIT_TEST_PROGRAM, buffer, sizeof buffer, &length)};
+    run.output.assign(buffer, static_cast<size_t>(length));
+    return run;
+}
+
+#else
+
 ProgramRun RunProgram()
 {
     ProgramRun run{{}, -1};
@@ -72,6 +102,8 @@ ProgramRun RunProgram()
     return run;
 }
 
+#endif
+
 } // namespace
 
 TEST(Program, PrintsTheThreeLineReportAndExitsZero)
@@ -82,8 +114,9 @@ TEST(Program, PrintsTheThreeLineReportAndExitsZero)
 }
 
 // Not on Windows: these runs are made with fork, /dev/full and SIGPIPE,
-// none of which it has.
-#ifndef _WIN32
+// none of which it has.  Not on the web: a module's standard output is
+// node's console, whose writes do not fail in the program.
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 
 namespace {
 

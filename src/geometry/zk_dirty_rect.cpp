@@ -1,8 +1,10 @@
 // The dirty-rectangle list: the merge pass, the append, the forced merge of
 // a full list, and the view a long list keeps so that its forced merges cost
 // only the newcomer's pairs.  Everything here is scalar; the searches and
-// updates over the view go through the table of kernels (zk_dirty_rect_kept.h),
-// whose scalar entries are defined here too.
+// updates go through the table of kernels (zk_dirty_rect_kept.h), whose
+// scalar entries are defined here too, where a vector form pays: the view's
+// sweeps, the merge pass's scan of 8 or more slots, and the search of every
+// pair of tiny candidates.
 #include "zk_dirty_rect.h"
 
 #include "zk_dirty_rect_kept.h"

@@ -297,8 +297,9 @@ ZK_AVX2 Pair CheapestTinyAvx2(const ZK_Rect *rects, int32_t last)
                 _mm256_sub_epi32(_mm256_max_epi32(Load8(bottom + j), b), _mm256_min_epi32(Load8(top + j), t));
             const __m256i c = _mm256_sub_epi32(_mm256_sub_epi32(_mm256_mullo_epi32(w, h), Load8(area + j)), a);
             const __m256i cost = _mm256_blendv_epi8(none, c, _mm256_cmpgt_epi32(beyond, index));
+            // The least as a min, off the key's chain.
             const __m256i take = _mm256_cmpgt_epi32(best, cost);
-            best = _mm256_blendv_epi8(best, cost, take);
+            best = _mm256_min_epi32(best, cost);
             best_key = _mm256_blendv_epi8(best_key, _mm256_add_epi32(row, index), take);
         }
     }

@@ -69,6 +69,28 @@ else
     fail "relocate: literal match and replacement" "got: $(<"$scratch/some/lib/pkgconfig/sdl.pc")"
 fi
 
+# --- copy-prefix.sh: a prefix starts as a relocated copy of the build it
+# names, is kept while it names the same one, and is made again, with what
+# it held gone, from another.
+mkdir -p "$scratch/sdl-a/lib" "$scratch/sdl-b/lib"
+echo "prefix=$scratch/sdl-a" >"$scratch/sdl-a/lib/a.pc"
+echo "prefix=$scratch/sdl-b" >"$scratch/sdl-b/lib/b.pc"
+copied=$scratch/prefix
+bash scripts/copy-prefix.sh "$scratch/sdl-a" "$copied" 2>/dev/null
+touch "$copied/zelkit-was-here"
+bash scripts/copy-prefix.sh "$scratch/sdl-a" "$copied" 2>/dev/null
+if [[ "$(<"$copied/lib/a.pc")" == "prefix=$copied" && -e "$copied/zelkit-was-here" ]]; then
+    pass "copy-prefix: copied, relocated, then kept"
+else
+    fail "copy-prefix: copied, relocated, then kept" "$(ls -R "$copied")"
+fi
+bash scripts/copy-prefix.sh "$scratch/sdl-b" "$copied" 2>/dev/null
+if [[ "$(<"$copied/lib/b.pc")" == "prefix=$copied" && ! -e "$copied/lib/a.pc" && ! -e "$copied/zelkit-was-here" ]]; then
+    pass "copy-prefix: made again from another build"
+else
+    fail "copy-prefix: made again from another build" "$(ls -R "$copied")"
+fi
+
 # --- The leg runner: a leg past its timeout is ended and reported as such
 # with the end of its log, the legs that wait for it are skipped, the
 # others run, and the table follows.

@@ -1,6 +1,7 @@
 #include "alloc_hook.h"
 
 #include <cstdlib>
+#include <new>
 
 extern "C" {
 void *__real_malloc(size_t size);
@@ -68,6 +69,53 @@ extern "C" void __wrap_free(void *ptr)
     __real_free(ptr);
 }
 
+#ifdef __EMSCRIPTEN__
+
+// On the web the C++ runtime is linked into the module, so its operator new
+// would reach the wrappers too, and a test's own strings, traces and
+// messages would count and fail as if the library had made them (natively
+// it is a shared library whose malloc calls the link never wraps).  The
+// replaceable allocation functions go around the wrappers instead, so the
+// hook sees the C library's malloc and free as the library calls them.
+void *operator new(std::size_t size)
+{
+    void *ptr = __real_malloc(size != 0 ? size : 1);
+    if (ptr == nullptr) {
+        std::abort(); // no exceptions in this build: the test binary is out of memory
+    }
+    return ptr;
+}
+void *operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void *operator new(std::size_t size, const std::nothrow_t &) noexcept
+{
+    return __real_malloc(size != 0 ? size : 1);
+}
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    return __real_malloc(size != 0 ? size : 1);
+}
+void operator delete(void *ptr) noexcept
+{
+    __real_free(ptr);
+}
+void operator delete[](void *ptr) noexcept
+{
+    __real_free(ptr);
+}
+void operator delete(void *ptr, std::size_t) noexcept
+{
+    __real_free(ptr);
+}
+void operator delete[](void *ptr, std::size_t) noexcept
+{
+    __real_free(ptr);
+}
+
+#endif
+
 namespace alloc_hook {
 
 void Arm(int fail_at_call, bool fail_later_calls)
@@ -83,6 +131,16 @@ void Arm(int fail_at_call, bool fail_later_calls)
 void Disarm()
 {
     armed = false;
+}
+
+Aside::Aside() : was_armed_(armed)
+{
+    armed = false;
+}
+
+Aside::~Aside()
+{
+    armed = was_armed_;
 }
 
 int Calls()

@@ -5,7 +5,10 @@
 // wrappers in alloc_hook.cpp; the library itself keeps calling malloc and
 // free directly.  While armed, the wrappers count calls, fail the n-th
 // malloc on demand and keep track of the blocks handed out, so a test can
-// see that a failed routine left nothing allocated.
+// see that a failed routine left nothing allocated.  On the web, where the
+// C++ runtime is inside the test binary, operator new and delete are
+// routed around the wrappers (alloc_hook.cpp), so the C++ runtime's
+// allocations are not counted there either.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +25,19 @@ void Disarm();
 int Calls();  // malloc calls since Arm
 int Failed(); // calls that were made to fail
 int Live();   // blocks handed out since Arm and not yet freed
+
+// Sets the hook aside for its scope: what is allocated and freed meanwhile
+// is neither counted, failed nor tracked.  For the C library's own
+// allocations where it is linked into the test binary (the web).
+struct Aside {
+    Aside();
+    ~Aside();
+    Aside(const Aside &) = delete;
+    Aside &operator=(const Aside &) = delete;
+
+private:
+    bool was_armed_;
+};
 
 // Disarms on scope exit, so a failing assertion cannot leave the hook armed.
 struct Scope {

@@ -1,5 +1,7 @@
 #include "mem_stream.h"
 
+#include "alloc_hook.h"
+
 #include <cstdlib>
 
 #ifdef _WIN32
@@ -90,6 +92,12 @@ namespace mem_stream {
 
 FILE *Open(char **data, size_t *size)
 {
+#ifdef __EMSCRIPTEN__
+    // The C library is inside the test binary here, and its stream and
+    // first buffer would reach the allocation hook: they are made with it
+    // set aside, unseen as elsewhere (the buffer then grows by realloc).
+    const alloc_hook::Aside aside;
+#endif
     return open_memstream(data, size);
 }
 
