@@ -16,7 +16,14 @@
 //              100, 1000), a progress bar that grows a pixel a frame, and a
 //              cursor (the one sprite) moving 2 to 5 px a frame.
 // Modes:
-//   full                 repaint everything, present the whole window;
+//   full                 repaint everything, present the whole window:
+//                        the background copied from its cached picture
+//                        (below), then every thing;
+//   full tiles           the same frame drawn the way a program without a
+//                        cached background draws it: every 32 px tile
+//                        blitted with SDL_BlitSurface, the static parts
+//                        filled, then every thing; the reference beside
+//                        which the ratios of a tiled full redraw are read;
 //   list max:32          the dirty list: each old and new box added clipped
 //                        to the window (ZK_DirtyRect_AddRectClipped), each
 //                        held rectangle repainted on its own (background,
@@ -115,6 +122,13 @@ double Now()
 }
 
 constexpr int kTile = 32;
+// The background copy of a narrow area asks for the rows kAhead below the
+// one it copies ahead of time (both pictures' lines): each row of such an
+// area lies in another page than the last, where the processor's own
+// prefetch does not follow, so without it every row waits for its lines.
+// Rows wider than kFetchBytes stream well enough on their own.
+constexpr int kAhead = 4;
+constexpr size_t kFetchBytes = 1024;
 constexpr int kWarmUpFrames = 3;
 constexpr int kListMax = 32;
 constexpr int kSnapCell = 16;
@@ -143,7 +157,7 @@ constexpr int kImageCount = static_cast<int>(std::size(kSpriteSizes));
 constexpr int kFill = -1; // a thing drawn as a filled box, not an image
 
 enum class SceneKind { kSpread, kClustered, kUi };
-enum class Mode { kFull, kList, kSnapped, kGrid };
+enum class Mode { kFull, kFullTiles, kList, kSnapped, kGrid };
 
 struct Config {
     SceneKind scene;
@@ -217,6 +231,7 @@ public:
             SDL_FreeSurface(image);
         }
         SDL_FreeSurface(background_);
+        SDL_FreeSurface(tile_);
         SDL_FreeSurface(reference_);
         if (renderer_ != nullptr) {
             SDL_DestroyRenderer(renderer_);
@@ -290,7 +305,7 @@ public:
         // The description, timed as one stretch: a clock read per box would
         // cost as much as the add it measures.
         const double list_start = Now();
-        bool whole = config_.mode == Mode::kFull;
+        bool whole = config_.mode == Mode::kFull || config_.mode == Mode::kFullTiles;
         int count = 0;
         const ZK_Rect *rects = nullptr;
         if (dirty_ != nullptr) {
@@ -337,7 +352,11 @@ public:
         const double paint_start = Now();
         list_us_ += paint_start - list_start;
 
-        if (whole) {
+        if (config_.mode == Mode::kFullTiles) {
+            PaintAllTiled(screen_);
+            pixels_ += static_cast<double>(config_.width) * config_.height;
+            rects_ += 1;
+        } else if (whole) {
             PaintAll(screen_);
             pixels_ += static_cast<double>(config_.width) * config_.height;
             rects_ += 1;
@@ -395,38 +414,20 @@ private:
     {
         const SDL_PixelFormat *format = screen_->format;
         background_ = SDL_CreateRGBSurfaceWithFormat(0, config_.width, config_.height, 32, format->format);
-        SDL_Surface *tile = SDL_CreateRGBSurfaceWithFormat(0, kTile, kTile, 32, format->format);
-        if (background_ == nullptr || tile == nullptr) {
-            SDL_FreeSurface(tile);
+        tile_ = SDL_CreateRGBSurfaceWithFormat(0, kTile, kTile, 32, format->format);
+        if (background_ == nullptr || tile_ == nullptr) {
             return false;
         }
         // Two tones and a seam, so the tiles show.
         const SDL_Rect half = {0, 0, kTile, kTile / 2};
         const SDL_Rect seam = {0, 0, kTile, 1};
-        SDL_FillRect(tile, nullptr, SDL_MapRGB(tile->format, 30, 34, 48));
-        SDL_FillRect(tile, &half, SDL_MapRGB(tile->format, 36, 40, 56));
-        SDL_FillRect(tile, &seam, SDL_MapRGB(tile->format, 60, 64, 80));
-        for (int y = 0; y < config_.height; y += kTile) {
-            for (int x = 0; x < config_.width; x += kTile) {
-                SDL_Rect at = {x, y, kTile, kTile};
-                SDL_BlitSurface(tile, nullptr, background_, &at);
-            }
-        }
-        SDL_FreeSurface(tile);
+        SDL_FillRect(tile_, nullptr, SDL_MapRGB(tile_->format, 30, 34, 48));
+        SDL_FillRect(tile_, &half, SDL_MapRGB(tile_->format, 36, 40, 56));
+        SDL_FillRect(tile_, &seam, SDL_MapRGB(tile_->format, 60, 64, 80));
         // Copied, never blended, whatever the window's format.
+        SDL_SetSurfaceBlendMode(tile_, SDL_BLENDMODE_NONE);
         SDL_SetSurfaceBlendMode(background_, SDL_BLENDMODE_NONE);
-        // The scene's parts that never change belong to the background.
-        const Uint32 panel = SDL_MapRGB(background_->format, 52, 58, 76);
-        if (config_.scene == SceneKind::kClustered) {
-            const SDL_Rect band = {0, 0, config_.width, 32};
-            SDL_FillRect(background_, &band, panel);
-        } else if (config_.scene == SceneKind::kUi) {
-            for (int i = 0; i < 6; ++i) {
-                const SDL_Rect widget = {24 + (i % 3) * (config_.width / 3), 60 + (i / 3) * (config_.height / 2),
-                                         config_.width / 3 - 48, config_.height / 2 - 100};
-                SDL_FillRect(background_, &widget, panel);
-            }
-        }
+        PaintStatic(background_);
         for (int i = 0; i < kImageCount; ++i) {
             const int size = kSpriteSizes[i];
             SDL_Surface *image = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, format->format);
@@ -451,6 +452,29 @@ private:
             SDL_SetSurfaceRLE(image, 1);
         }
         return true;
+    }
+
+    // The tiles and the scene's parts that never change, drawn with SDL:
+    // once into the cached background, and every frame by "full tiles".
+    void PaintStatic(SDL_Surface *target)
+    {
+        for (int y = 0; y < config_.height; y += kTile) {
+            for (int x = 0; x < config_.width; x += kTile) {
+                SDL_Rect at = {x, y, kTile, kTile};
+                SDL_BlitSurface(tile_, nullptr, target, &at);
+            }
+        }
+        const Uint32 panel = SDL_MapRGB(target->format, 52, 58, 76);
+        if (config_.scene == SceneKind::kClustered) {
+            const SDL_Rect band = {0, 0, config_.width, 32};
+            SDL_FillRect(target, &band, panel);
+        } else if (config_.scene == SceneKind::kUi) {
+            for (int i = 0; i < 6; ++i) {
+                const SDL_Rect widget = {24 + (i % 3) * (config_.width / 3), 60 + (i / 3) * (config_.height / 2),
+                                         config_.width / 3 - 48, config_.height / 2 - 100};
+                SDL_FillRect(target, &widget, panel);
+            }
+        }
     }
 
     Uint32 Colour(int step) const
@@ -613,16 +637,38 @@ private:
         const Uint8 *from =
             static_cast<const Uint8 *>(background_->pixels) + static_cast<size_t>(area.y) * background_->pitch + offset;
         Uint8 *to = static_cast<Uint8 *>(target->pixels) + static_cast<size_t>(area.y) * target->pitch + offset;
+        const size_t from_pitch = static_cast<size_t>(background_->pitch);
+        const size_t to_pitch = static_cast<size_t>(target->pitch);
+        const bool fetch = bytes <= kFetchBytes;
+        const size_t from_ahead = static_cast<size_t>(kAhead) * from_pitch;
+        const size_t to_ahead = static_cast<size_t>(kAhead) * to_pitch;
         for (int y = 0; y < area.h; ++y) {
+            if (fetch && y + kAhead < area.h) {
+                for (size_t line = 0; line < bytes; line += 64) {
+                    __builtin_prefetch(from + from_ahead + line, 0);
+                    __builtin_prefetch(to + to_ahead + line, 1);
+                }
+            }
             std::memcpy(to, from, bytes);
-            from += background_->pitch;
-            to += target->pitch;
+            from += from_pitch;
+            to += to_pitch;
         }
     }
 
     void PaintAll(SDL_Surface *target)
     {
         PaintBackground(target, bounds_);
+        for (const Thing &thing : things_) {
+            Draw(target, thing, bounds_);
+        }
+    }
+
+    // The full frame drawn without the cached background: every tile
+    // blitted with SDL_BlitSurface, the static parts filled, then every
+    // thing, as a program that keeps no copy of its background draws it.
+    void PaintAllTiled(SDL_Surface *target)
+    {
+        PaintStatic(target);
         for (const Thing &thing : things_) {
             Draw(target, thing, bounds_);
         }
@@ -753,6 +799,7 @@ private:
     SDL_Surface *frame_ = nullptr;
     SDL_Surface *screen_ = nullptr; // the window's surface or frame_
     SDL_Surface *background_ = nullptr;
+    SDL_Surface *tile_ = nullptr;
     SDL_Surface *reference_ = nullptr;
     std::vector<SDL_Surface *> images_;
     std::vector<Thing> things_;
@@ -814,15 +861,11 @@ struct ModeName {
 };
 
 const ModeName kModes[] = {
-    {Mode::kFull, 0, false, "full"},
-    {Mode::kList, 0, false, "list max:32"},
-    {Mode::kSnapped, 0, false, "list max:32 snap:16"},
-    {Mode::kGrid, 8, false, "grid:8"},
-    {Mode::kGrid, 16, false, "grid:16"},
-    {Mode::kGrid, 32, false, "grid:32"},
-    {Mode::kGrid, 8, true, "grid:8 rule"},
-    {Mode::kGrid, 16, true, "grid:16 rule"},
-    {Mode::kGrid, 32, true, "grid:32 rule"},
+    {Mode::kFull, 0, false, "full"},         {Mode::kFullTiles, 0, false, "full tiles"},
+    {Mode::kList, 0, false, "list max:32"},  {Mode::kSnapped, 0, false, "list max:32 snap:16"},
+    {Mode::kGrid, 8, false, "grid:8"},       {Mode::kGrid, 16, false, "grid:16"},
+    {Mode::kGrid, 32, false, "grid:32"},     {Mode::kGrid, 8, true, "grid:8 rule"},
+    {Mode::kGrid, 16, true, "grid:16 rule"}, {Mode::kGrid, 32, true, "grid:32 rule"},
 };
 
 void Register(const std::string &driver)

@@ -183,7 +183,8 @@ class Charts:
     def frame(self):
         drivers = (("offscreen", "offscreen driver: drawing only"), ("x11", "X11 under Xvfb: a real present"))
         sprites = (50, 100, 300, 1000)
-        modes = (("list max:32", "list, maximum 32", "#7f7f7f"),
+        modes = (("full tiles", "full redraw, tiles blitted with SDL", "#000000"),
+                 ("list max:32", "list, maximum 32", "#7f7f7f"),
                  ("list max:32 snap:16", "list, snapped to 16 px", "#ff7f0e"),
                  ("grid:16", "grid, 16 px", "#1f77b4"),
                  ("grid:16 rule", "grid, 16 px, full-redraw rule", "#2ca02c"))

@@ -245,6 +245,12 @@ FRAME_SCENES = (("spread", "evenly spread sprites", (50, 100, 300, 1000)),
                 ("ui", "a mostly static UI (widgets, a clock, a progress bar, a cursor)", (1,)))
 FRAME_MODES = ("list max:32", "list max:32 snap:16", "grid:8", "grid:16", "grid:32",
                "grid:8 rule", "grid:16 rule", "grid:32 rule")
+# The two full frames a dirty frame is set against: "full" copies the
+# background from a cached picture, a memcpy per row, the cheapest honest
+# full redraw and the main reference; "full tiles" blits the background's
+# tiles with SDL_BlitSurface, as a program without that copy draws it.
+FRAME_FULL = "full"
+FRAME_TILED = "full tiles"
 FRAME_MODE_TEXT = {"list max:32": "list", "list max:32 snap:16": "snapped list", "grid:8": "grid 8",
                    "grid:16": "grid 16", "grid:32": "grid 32", "grid:8 rule": "grid 8 + rule",
                    "grid:16 rule": "grid 16 + rule", "grid:32 rule": "grid 32 + rule"}
@@ -279,13 +285,15 @@ def frame_configs(runs, driver, present):
                     yield scene, size, n, full
 
 
-def frame_ratios(runs, driver, present):
-    """{(scene, size, sprites, mode): dirty frame ÷ full frame} of the run."""
+def frame_ratios(runs, driver, present, against=FRAME_FULL):
+    """{(scene, size, sprites, mode): dirty frame ÷ the full frame against}
+    of the run."""
     out = {}
-    for scene, size, n, full in frame_configs(runs, driver, present):
+    for scene, size, n, _ in frame_configs(runs, driver, present):
+        full = frame_run(runs, driver, scene, size, n, present, against)
         for mode in FRAME_MODES:
             d = frame_run(runs, driver, scene, size, n, present, mode)
-            if d is not None:
+            if d is not None and full is not None:
                 out[(scene, size, n, mode)] = d["frame_us"] / full["frame_us"]
     return out
 
@@ -293,33 +301,47 @@ def frame_ratios(runs, driver, present):
 def frame_goals(runs):
     """The frame goals against the offscreen run on the window surface."""
     ratios = frame_ratios(runs, "offscreen", "surface")
+    tiled = frame_ratios(runs, "offscreen", "surface", FRAME_TILED)
     if not ratios:
         return []
     rows = []
 
+    def against_both(v, t, limit, text=lambda v: f"{v:.2f}"):
+        cells = [text(v), "yes" if v <= limit else "no"]
+        return cells + ([text(t), "yes" if t <= limit else "no"] if t is not None else ["-", "-"])
+
     def goal(text, key, limit):
         v = ratios.get(key)
         if v is not None:
-            rows.append([text, f"{v:.2f}", "yes" if v <= limit else "no"])
+            rows.append([text] + against_both(v, tiled.get(key), limit))
 
     goal("grid 16 px, spread, 800×600, 300 sprites: at most 0.8", ("spread", "800x600", 300, "grid:16"), 0.8)
     goal("grid 16 px, spread, 1920×1080, 300 sprites: at most 0.4", ("spread", "1920x1080", 300, "grid:16"), 0.4)
     goal("grid 16 px, spread, 1920×1080, 100 sprites: at most 0.3", ("spread", "1920x1080", 100, "grid:16"), 0.3)
     for mode in ("grid:8 rule", "grid:16 rule", "grid:32 rule"):
         with_rule = [(v, k) for k, v in ratios.items() if k[3] == mode]
+        with_rule_tiled = [(v, k) for k, v in tiled.items() if k[3] == mode]
         if with_rule:
-            worst, (scene, size, n, _) = max(with_rule)
-            rows.append([f"{FRAME_MODE_TEXT[mode]}: no configuration above 1.02",
-                         f"worst {worst:.2f} ({scene}, {size.replace('x', '×')}, {n})",
-                         "yes" if worst <= 1.02 else "no"])
+
+            def worst_text(pairs):
+                worst, (scene, size, n, _) = max(pairs)
+                return f"worst {worst:.2f} ({scene}, {size.replace('x', '×')}, {n})"
+
+            worst = max(with_rule)[0]
+            worst_tiled = max(with_rule_tiled)[0] if with_rule_tiled else None
+            cells = [worst_text(with_rule), "yes" if worst <= 1.02 else "no"]
+            cells += ([worst_text(with_rule_tiled), "yes" if worst_tiled <= 1.02 else "no"]
+                      if with_rule_tiled else ["-", "-"])
+            rows.append([f"{FRAME_MODE_TEXT[mode]}: no configuration above 1.02"] + cells)
     goal("snapped list, maximum 32, spread, 800×600, 50 sprites: at most 0.6",
          ("spread", "800x600", 50, "list max:32 snap:16"), 0.6)
     b = frame_run(runs, "offscreen", "spread", "1920x1080", 300, "surface", "grid:16")
     if b is not None:
         rows.append(["describing a frame with the grid, 300 sprites (600 adds), 1920×1080: at most 50 µs",
-                     us(b["list_us"]), "yes" if b["list_us"] <= 50 else "no"])
-    return section("Frames, the goals (offscreen driver, window surface; a dirty frame ÷ a full frame):",
-                   ["goal", "measured", "met"], rows)
+                     us(b["list_us"]), "yes" if b["list_us"] <= 50 else "no", "", ""])
+    return section("Frames, the goals (offscreen driver, window surface; a dirty frame ÷ a full frame, against "
+                   "the full frame that copies a cached background and against the one that blits the tiles):",
+                   ["goal", "÷ full", "met", "÷ full tiles", "met"], rows)
 
 
 def frame_threshold(runs):
@@ -354,26 +376,32 @@ def frame_tables(runs):
                         full = frame_run(runs, driver, scene, size, n, present, "full")
                         if full is None:
                             continue
-                        row = [size.replace("x", "×"), n if scene != "ui" else "-", us(full["frame_us"])]
-                        cvs = [frame_cv(runs, driver, scene, size, n, present, "full")]
+                        tiles = frame_run(runs, driver, scene, size, n, present, FRAME_TILED)
+                        row = [size.replace("x", "×"), n if scene != "ui" else "-", us(full["frame_us"]),
+                               us(tiles["frame_us"]) if tiles else "-"]
+                        cvs = [frame_cv(runs, driver, scene, size, n, present, m) for m in (FRAME_FULL, FRAME_TILED)]
                         for mode in FRAME_MODES:
                             d = frame_run(runs, driver, scene, size, n, present, mode)
-                            row.append(ratio(d["frame_us"], full["frame_us"]) if d else "-")
+                            cell = ratio(d["frame_us"], full["frame_us"]) if d else "-"
+                            if d and tiles:
+                                cell += f" ({ratio(d['frame_us'], tiles['frame_us'])})"
+                            row.append(cell)
                             cvs.append(frame_cv(runs, driver, scene, size, n, present, mode))
                         cvs = [v for v in cvs if v is not None]
                         row.append(f"{100 * max(cvs):.0f} %" if cvs else "-")
                         rows.append(row)
-                out += section(f"Frames, {driver_text}, {present_text}, {scene_text}: a full frame's time, and "
-                               "a dirty frame's over it (below 1 the dirty frame pays; spread: the largest "
-                               "standard deviation over median of the row's repetitions):",
-                               ["window", "sprites", "full"] + [FRAME_MODE_TEXT[m] for m in FRAME_MODES]
+                out += section(f"Frames, {driver_text}, {present_text}, {scene_text}: the two full frames' "
+                               "times, and a dirty frame's over the full one (in brackets over the tiled one; "
+                               "below 1 the dirty frame pays; spread: the largest standard deviation over median "
+                               "of the row's repetitions):",
+                               ["window", "sprites", "full", "full tiles"] + [FRAME_MODE_TEXT[m] for m in FRAME_MODES]
                                + ["spread"], rows)
     for driver, driver_text in FRAME_DRIVERS:
         rows = []
         for present, _ in FRAME_PRESENTS:
             for scene, size, n, _ in frame_configs(runs, driver, present):
                 w, h = (int(v) for v in size.split("x"))
-                for mode in ("full",) + FRAME_MODES:
+                for mode in (FRAME_FULL, FRAME_TILED) + FRAME_MODES:
                     b = frame_run(runs, driver, scene, size, n, present, mode)
                     if b is None:
                         continue

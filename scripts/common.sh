@@ -11,6 +11,12 @@
 #            1 up; anything else stops the script with a message), else nproc
 # zk_werror  the cmake arguments of the warnings choice: -DZELKIT_WERROR=ON
 #            when CI is set in the environment, none otherwise
+# zk_no_debug_info
+#            the cmake arguments that keep a build type's optimisation
+#            without its debug information (below, where it is set)
+# zk_unoptimised, zk_dependency_generator, zk_sdl3_options
+#            the cmake arguments of the dependencies built from source
+#            (below, where they are set)
 
 # wait -n -p (which leg ended) came with bash 5.1, EPOCHREALTIME with 5.0.
 if ((BASH_VERSINFO[0] * 100 + BASH_VERSINFO[1] < 501)); then
@@ -58,6 +64,39 @@ fi
 
 zk_werror=()
 [[ -n "${CI:-}" ]] && zk_werror=(-DZELKIT_WERROR=ON)
+
+# A build whose failures nobody reads through a debugger, a sanitizer's or
+# valgrind's report (the Windows builds under wine, the portable paths, the
+# coverage counts, which gcov takes from its own notes) keeps its build
+# type's optimisation and drops -g: debug information is some 40% of the
+# compile time of a test source.  The others keep it.
+zk_no_debug_info=("-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+    -DCMAKE_C_FLAGS_DEBUG= -DCMAKE_CXX_FLAGS_DEBUG=)
+
+# The dependencies built from source (SDL for Linux and Windows,
+# GoogleTest for Windows) are built unoptimised: they serve the tests and
+# trying a game, and -O0 halves the compiler's time on them, most of a cold
+# run's cost.  NDEBUG stays, so their assertions are those of a release.
+zk_unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
+# They are configured for Ninja: a configure step of SDL is a few hundred
+# compile checks, one after another, each a build of its own, which Ninja
+# runs in about two thirds of make's time.
+zk_dependency_generator=(-G Ninja)
+
+# What zelkit, its tests and the example need of SDL3, on every platform:
+# the shared library, video with the offscreen and dummy drivers, window
+# surfaces and the software renderer (what the texture glue and the
+# example's renderer mode run on), events and timers.  No audio, GPU,
+# OpenGL or Vulkan, camera, dialogs, haptics, power or sensors, nor the
+# test library, tests, examples or docs.  SDL 3.2 does not link without its
+# joystick and HIDAPI subsystems, so those stay, without their HIDAPI
+# joystick drivers (its virtual joystick driver stays too: SDL 3.2.10 does
+# not link without it).  Each platform's script adds what is its own.
+zk_sdl3_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
+    -DSDL_INSTALL_DOCS=OFF -DSDL_CCACHE=OFF -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
+    -DSDL_AUDIO=OFF -DSDL_RENDER=ON -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
+    -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
+    -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF)
 
 # zk_seconds START [END]: the whole seconds from one EPOCHREALTIME to
 # another (END: now).

@@ -46,7 +46,7 @@ not_counted_labels='^(headers|compile-fail|subproject|docs)$'
 not_counted='^(configure|tries)\.'
 
 if [[ $report_only -eq 0 ]]; then
-    cmake --preset coverage "${zk_werror[@]}" >/dev/null
+    cmake --preset coverage "${zk_werror[@]}" "${zk_no_debug_info[@]}" >/dev/null
     cmake --build --preset coverage -j "$zk_jobs"
     # Counts of an earlier run would add up with this one's.
     find "$build" -name '*.gcda' -delete

@@ -11,13 +11,13 @@
 # Debian source and build it for both architectures; "windows" what the
 # Windows cross builds and their runs under wine need (mingw-w64 in its
 # posix thread model, wine for 32- and 64-bit programs, dpkg-dev to unpack
-# SDL's Debian source packages, python3 for the runner that retries tests
-# and reports why; wine32 is the i386 half); "web" what scripts/web.sh
-# needs; "coverage" what scripts/coverage.sh needs (gcovr reads gcc's
-# counts); "test" adds everything the test command uses, "bench", "i386",
-# "sdl3", "windows", "web" and "coverage" included.  Nothing is installed
-# when all is there, so a
-# second run costs a dpkg query.
+# SDL's Debian source packages, ninja-build to build them, python3 for the
+# runner that retries tests and reports why; wine32 is the i386 half); "web"
+# what scripts/web.sh needs; "coverage" what scripts/coverage.sh needs
+# (gcovr reads gcc's counts); "test" adds everything the test command
+# uses, "bench", "i386", "sdl3", "windows", "web" and "coverage" included.
+# Nothing is installed when all is there, so a second run costs a dpkg
+# query.
 set -euo pipefail
 # shellcheck source=common.sh
 . "$(dirname "$0")/common.sh"
@@ -32,9 +32,10 @@ i386_packages=(g++-multilib libsdl2-dev:i386 libgtest-dev:i386 libc6-dbg:i386)
 check_packages=(clang libclang-rt-dev clang-tidy cppcheck)
 # apt-get source unpacks with dpkg-source (dpkg-dev); the keyring checks the
 # other suite's Release file.
-sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib)
+# SDL and GoogleTest built from source are configured for Ninja (ninja-build).
+sdl3_packages=(dpkg-dev debian-archive-keyring g++-multilib ninja-build)
 windows_packages=(g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
-    dpkg-dev debian-archive-keyring python3)
+    dpkg-dev debian-archive-keyring ninja-build python3)
 # The web build: Debian's emscripten (with its clang, lld and binaryen; it
 # depends on nodejs, which a node already installed as nodejs satisfies),
 # Chromium for the example's page, dpkg-dev and the keyring for SDL's

@@ -173,7 +173,7 @@ legs_start_ready() {
         leg_of_pid[$!]=$name
         leg_state[$name]=running
         running=$((running + 1))
-        printf '[%4s s] %-12s started\n' "$(zk_seconds "$legs_start")" "$name"
+        printf '[%4s s] %-20s started\n' "$(zk_seconds "$legs_start")" "$name"
     done
 }
 
@@ -202,7 +202,7 @@ legs_run() {
         else
             leg_state[$name]=failed
         fi
-        printf '[%4s s] %-12s %s in %s s\n' "$(zk_seconds "$legs_start")" "$name" "${leg_state[$name]}" \
+        printf '[%4s s] %-20s %s in %s s\n' "$(zk_seconds "$legs_start")" "$name" "${leg_state[$name]}" \
             "${leg_seconds[$name]}"
         legs_start_ready
     done
@@ -223,13 +223,13 @@ legs_run() {
     # What a caller prints between the log ends and the table.
     if declare -F legs_report >/dev/null; then legs_report; fi
     {
-        printf '\n%-12s %8s %8s  %s\n' leg seconds cpu-s result
+        printf '\n%-20s %8s %8s  %s\n' leg seconds cpu-s result
         if declare -F legs_table_head >/dev/null; then legs_table_head; fi
         for name in "${leg_names[@]}"; do
-            printf '%-12s %8s %8s  %s\n' "$name" "${leg_seconds[$name]:--}" \
+            printf '%-20s %8s %8s  %s\n' "$name" "${leg_seconds[$name]:--}" \
                 "$(cat "$legs_dir/$name.cpu" 2>/dev/null || echo -)" "${leg_state[$name]}"
         done
-        printf '%-12s %8s %8s  %s\n' total "$(zk_seconds "$legs_start")" - \
+        printf '%-20s %8s %8s  %s\n' total "$(zk_seconds "$legs_start")" - \
             "$([[ $failed -eq 0 ]] && echo 'all passed' || echo FAILED)"
     } | tee "$legs_dir/summary.txt"
     return "$failed"

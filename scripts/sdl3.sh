@@ -5,7 +5,7 @@
 #
 # usage: scripts/sdl3.sh prefix x86_64|i386
 #        scripts/sdl3.sh source
-#        scripts/sdl3.sh test
+#        scripts/sdl3.sh test [default|sanitizers|i386]...
 #
 # "prefix" prints the install prefix of a minimal SDL3 for the architecture
 # (shared library, CMake package in lib/cmake/SDL3, sdl3.pc in
@@ -21,16 +21,18 @@
 # ${XDG_CACHE_HOME:-~/.cache}/zelkit/sdl3/, one per Debian version,
 # architecture and set of options, so a second run costs no build.
 #
-# "test" builds SDL3 for both architectures (side by side) and installs the
-# program-sdl3 preset into a copy of the 64-bit one, as docs/building.md
+# "test" runs the parts named, all three when none is (the test command
+# runs each as a leg of its own), each after the SDL3 build it needs
+# (both side by side when both are needed).  "default" installs the
+# program-sdl3 preset into a copy of the 64-bit SDL3, as docs/building.md
 # tells, then runs, against SDL3, the default-sdl3 preset with all its tests
 # (the suites, the program's report, the example's headless checks, the
 # header checks, the install-and-consume and subproject tests, and a game
-# built against that install), and, in the sanitizers-sdl3 and i386-sdl3
-# presets, what depends on the SDL, the tests labelled sdl: the glue's
-# suite, the program and its report, the example's checks, with the headers
-# as C11; then the program of the 64-bit and the 32-bit build under valgrind
-# memcheck.
+# built against that install) and its program under valgrind memcheck;
+# "sanitizers" and "i386", in the sanitizers-sdl3 and i386-sdl3 presets,
+# what depends on the SDL, the tests labelled sdl: the glue's suite, the
+# program and its report, the example's checks, with the headers as C11;
+# "i386" then runs the 32-bit program under valgrind memcheck.
 #
 # Why the other two presets build only that much: the library's one SDL call
 # is SDL_Quit, and the unit suites observe it through a link-time wrapper,
@@ -45,21 +47,16 @@ cd "$zk_root"
 
 jobs=$zk_jobs
 
-# What SDL3 is built with.  X11 and Wayland are off, so SDL must be told it
-# is a console build; the joystick and HIDAPI subsystems stay, since SDL
-# 3.2 does not link without them.
-# It is optimised lightly: the tests need a working SDL, not a fast one, and
-# -O1 takes about half the compile time of Release's -O3.
+# What SDL3 is built with: what every platform's build leaves in and out
+# (scripts/common.sh), and what is Linux's own: X11, Wayland and KMS/DRM
+# are off, so SDL must be told it is a console build, and so are D-Bus,
+# IBus, udev, io_uring, PipeWire and libusb, which need other libraries.
+# The libraries go to lib/ on every architecture, and the package is
+# relocatable, so a copy of the prefix works (scripts/relocate.sh).
 sdl_options=(
-    -DCMAKE_BUILD_TYPE=Release "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
-    -DCMAKE_INSTALL_LIBDIR=lib
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
-    -DSDL_INSTALL_DOCS=OFF -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON
-    -DSDL_X11=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
-    -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-    -DSDL_AUDIO=OFF -DSDL_GPU=OFF -DSDL_RENDER=ON -DSDL_CAMERA=OFF -DSDL_HAPTIC=OFF -DSDL_POWER=OFF
-    -DSDL_SENSOR=OFF -DSDL_DIALOG=OFF -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_LIBUSB=OFF
-    -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF
+    -DCMAKE_BUILD_TYPE=Release "${zk_unoptimised[@]}" -DCMAKE_INSTALL_LIBDIR=lib "${zk_sdl3_options[@]}"
+    -DSDL_RELOCATABLE=ON -DSDL_UNIX_CONSOLE_BUILD=ON -DSDL_X11=OFF -DSDL_WAYLAND=OFF -DSDL_KMSDRM=OFF
+    -DSDL_DBUS=OFF -DSDL_IBUS=OFF -DSDL_LIBUDEV=OFF -DSDL_LIBURING=OFF -DSDL_PIPEWIRE=OFF -DSDL_HIDAPI_LIBUSB=OFF
 )
 
 # Prints the unpacked source tree of the pinned SDL3 (scripts/sources.txt).
@@ -95,7 +92,7 @@ sdl3_prefix() {
     work=$(mktemp -d "$zk_cache/sdl3/.build.XXXXXX")
     (
         [[ "$arch" == i386 ]] && export PKG_CONFIG_LIBDIR=/usr/lib/i386-linux-gnu/pkgconfig:/usr/share/pkgconfig
-        cmake -S "$source" -B "$work/build" -G "Unix Makefiles" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
+        cmake -S "$source" -B "$work/build" "${zk_dependency_generator[@]}" "${sdl_options[@]}" "${arch_options[@]}" >"$work/log" 2>&1 &&
             cmake --build "$work/build" -j "$jobs" >>"$work/log" 2>&1 &&
             cmake --install "$work/build" --prefix "$work/prefix" >>"$work/log" 2>&1
     ) || {
@@ -110,59 +107,82 @@ sdl3_prefix() {
     echo "$prefix"
 }
 
+# run_tests PART...: the parts of the test step named (default, sanitizers,
+# i386; all three when none is), each after the SDL3 build it needs.
 run_tests() {
-    local x86_64 i386 game_prefix=$PWD/build/program-sdl3-prefix
-    local start=$EPOCHREALTIME work
+    local parts=("$@") part
+    ((${#parts[@]})) || parts=(default sanitizers i386)
+    local -A want=() arch_of=([default]=x86_64 [sanitizers]=x86_64 [i386]=i386) prefix_of=()
+    for part in "${parts[@]}"; do
+        [[ -n "${arch_of[$part]:-}" ]] || { echo "$0: unknown part $part (default, sanitizers or i386)" >&2; return 2; }
+        want[${arch_of[$part]}]=1
+    done
+
+    local start=$EPOCHREALTIME work arch failed=0
+    local -A pid_of=()
     work=$(mktemp -d)
-    # Both builds at once, each with half the jobs: SDL's configure step is
-    # serial, and the other build fills the cores meanwhile.
-    (jobs=$(((jobs + 1) / 2)); sdl3_prefix x86_64 >"$work/x86_64") &
-    local x86_64_pid=$!
-    (jobs=$(((jobs + 1) / 2)); sdl3_prefix i386 >"$work/i386") &
-    local i386_pid=$! failed=0
-    wait "$x86_64_pid" || failed=1
-    wait "$i386_pid" || failed=1
-    x86_64=$(<"$work/x86_64")
-    i386=$(<"$work/i386")
+    # The builds side by side, each with an even share of the jobs: SDL's
+    # configure step is serial, and the other build fills the cores
+    # meanwhile.
+    for arch in "${!want[@]}"; do
+        (jobs=$(((jobs + ${#want[@]} - 1) / ${#want[@]})); sdl3_prefix "$arch" >"$work/$arch") &
+        pid_of[$arch]=$!
+    done
+    for arch in "${!want[@]}"; do
+        wait "${pid_of[$arch]}" || failed=1
+        prefix_of[$arch]=$(<"$work/$arch")
+    done
     rm -rf "$work"
     [[ $failed -eq 0 ]] || return 1
-    echo "SDL3 for both architectures: $(zk_seconds "$start") s"
+    echo "SDL3 for ${!want[*]}: $(zk_seconds "$start") s"
 
-    # docs/building.md's recipe for an install against SDL3, into a copy of
-    # the SDL3 prefix: default-sdl3's prefix test builds and runs a game
-    # against it.
+    for part in "${parts[@]}"; do
+        "test_$part" "${prefix_of[${arch_of[$part]}]}"
+    done
+}
+
+# test_default PREFIX: docs/building.md's recipe for an install against
+# SDL3, into a copy of the SDL3 prefix; then the default-sdl3 preset with
+# every test (its prefix test builds and runs a game against that install)
+# and its program under valgrind memcheck.
+test_default() {
+    local prefix=$1 game_prefix=$PWD/build/program-sdl3-prefix
     zk_section "the program-sdl3 preset installed beside SDL3 in $game_prefix"
     rm -rf "$game_prefix"
     mkdir -p "$game_prefix"
-    cp -a "$x86_64/." "$game_prefix/"
-    bash scripts/relocate.sh "$x86_64" "$game_prefix" "$game_prefix"
-    cmake --preset program-sdl3 -DSDL3_DIR="$x86_64/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
+    cp -a "$prefix/." "$game_prefix/"
+    bash scripts/relocate.sh "$prefix" "$game_prefix" "$game_prefix"
+    cmake --preset program-sdl3 -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
     cmake --build --preset program-sdl3 -j "$jobs" >/dev/null
     cmake --install build/program-sdl3 --prefix "$game_prefix" >/dev/null
 
-    local preset prefix game
-    for preset in default-sdl3 sanitizers-sdl3 i386-sdl3; do
-        prefix=$x86_64
-        [[ "$preset" == i386-* ]] && prefix=$i386
-        game=()
-        [[ "$preset" == default-sdl3 ]] && game=("-DZELKIT_TEST_PREFIX=$game_prefix")
-        zk_section "build and test against SDL3: $preset"
-        cmake --preset "$preset" -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" "${game[@]}" >/dev/null
-        if [[ "$preset" == default-sdl3 ]]; then
-            cmake --build --preset "$preset" -j "$jobs"
-            # The install test's pkg-config consumer finds sdl3.pc through this.
-            PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
-                ctest --preset "$preset" -j "$jobs"
-        else
-            # What meets SDL (the top of this file): the tests labelled sdl
-            # and what they run (cmake/testing.cmake).
-            cmake --build --preset "$preset" -j "$jobs" --target zelkit_sdl_checks
-            ctest --preset "$preset" -j "$jobs" -L '^sdl$'
-        fi
-    done
-
-    zk_section "zelkit-test against SDL3 under valgrind memcheck, 64-bit and 32-bit"
+    zk_section "build and test against SDL3: default-sdl3"
+    cmake --preset default-sdl3 -DSDL3_DIR="$prefix/lib/cmake/SDL3" "${zk_werror[@]}" \
+        "-DZELKIT_TEST_PREFIX=$game_prefix" >/dev/null
+    cmake --build --preset default-sdl3 -j "$jobs"
+    # The install test's pkg-config consumer finds sdl3.pc through this.
+    PKG_CONFIG_PATH=$prefix/lib/pkgconfig${PKG_CONFIG_PATH:+:$PKG_CONFIG_PATH} \
+        ctest --preset default-sdl3 -j "$jobs"
+    zk_section "zelkit-test against SDL3 under valgrind memcheck, 64-bit"
     bash scripts/memcheck.sh ./build/default-sdl3/zelkit-test
+}
+
+# sdl_checks PRESET PREFIX: what meets SDL (the top of this file), the
+# tests labelled sdl and what they run (cmake/testing.cmake).
+sdl_checks() {
+    zk_section "build and test against SDL3: $1"
+    cmake --preset "$1" -DSDL3_DIR="$2/lib/cmake/SDL3" "${zk_werror[@]}" >/dev/null
+    cmake --build --preset "$1" -j "$jobs" --target zelkit_sdl_checks
+    ctest --preset "$1" -j "$jobs" -L '^sdl$'
+}
+
+test_sanitizers() {
+    sdl_checks sanitizers-sdl3 "$1"
+}
+
+test_i386() {
+    sdl_checks i386-sdl3 "$1"
+    zk_section "zelkit-test against SDL3 under valgrind memcheck, 32-bit"
     bash scripts/memcheck.sh ./build/i386-sdl3/zelkit-test
 }
 
@@ -179,10 +199,10 @@ case "${1:-}" in
     test)
         bash scripts/deps.sh test
         mkdir -p "$zk_cache/sdl3"
-        run_tests
+        run_tests "${@:2}"
         ;;
     *)
-        echo "usage: $0 prefix x86_64|i386 | $0 source | $0 test" >&2
+        echo "usage: $0 prefix x86_64|i386 | $0 source | $0 test [default|sanitizers|i386]..." >&2
         exit 2
         ;;
 esac

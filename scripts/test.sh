@@ -127,7 +127,7 @@ i386_leg() {
 # compile-fail, which compile no library code, so the default build has
 # checked them already.
 portable_leg() {
-    cmake --preset portable "${zk_werror[@]}" >/dev/null
+    cmake --preset portable "${zk_werror[@]}" "${zk_no_debug_info[@]}" >/dev/null
     cmake --build --preset portable -j "$zk_jobs"
     ctest --preset portable -j "$zk_jobs" -LE '^(headers|compile-fail)$'
 }
@@ -189,10 +189,12 @@ fuzz_leg() {
 }
 
 # Every benchmark once with a tiny time budget: they must build and run.
+# Their times are not judged, so they run side by side (the report, which
+# reads their results, after them all).
 bench_leg() {
     cmake --preset bench "${zk_werror[@]}" >/dev/null
     cmake --build --preset bench -j "$zk_jobs"
-    ctest --preset bench
+    ctest --preset bench -j "$zk_jobs"
 }
 
 # --- The table of legs: one line a leg (scripts/legs.sh describes the
@@ -206,27 +208,32 @@ legs_timeout=900
 
 leg format --quick --timeout 120 bash scripts/format.sh --check
 leg packages --timeout 1800 bash scripts/deps.sh test
-leg default --quick build_and_test default
 leg sanitizers --quick build_and_test sanitizers
-leg windows --timeout 2400 bash scripts/windows.sh
+leg default --quick build_and_test default
 leg web --timeout 1500 bash scripts/web.sh
-leg messages bash scripts/test-messages.sh
-leg sdl3 --timeout 1800 bash scripts/sdl3.sh test
-leg tsan bash scripts/tsan.sh
 leg i386 --timeout 1200 i386_leg
-leg fuzz fuzz_leg
+leg tsan bash scripts/tsan.sh
+leg sdl3 --timeout 1200 bash scripts/sdl3.sh test default
+leg windows-x86_64 --timeout 1500 bash scripts/windows.sh x86_64 sdl2
+leg windows-i686 --timeout 1500 bash scripts/windows.sh i686 sdl2
 leg coverage --timeout 600 bash scripts/coverage.sh
-leg analysis --after default bash scripts/analyze.sh
-leg memcheck --after default memcheck_build build/default
+leg fuzz fuzz_leg
+leg messages-english bash scripts/test-messages.sh english
+leg messages-utf-8 bash scripts/test-messages.sh utf-8
+leg windows-i686-sdl3 --timeout 1500 bash scripts/windows.sh i686 sdl3
+leg windows-x86_64-sdl3 --timeout 1500 bash scripts/windows.sh x86_64 sdl3
 leg portable portable_leg
-leg example example_commands
 leg bench bench_leg
+leg analysis --after default bash scripts/analyze.sh
+leg sdl3-i386 --timeout 1200 bash scripts/sdl3.sh test i386
+leg sdl3-sanitizers --timeout 1200 bash scripts/sdl3.sh test sanitizers
+leg memcheck --after default memcheck_build build/default
+leg example example_commands
 leg scripts --timeout 300 bash tests/scripts/check.sh
-
 legs_share
 if ((dry_run)); then
     for name in "${leg_names[@]}"; do
-        printf '%-12s %5s s  after:%s  %s\n' "$name" "${leg_timeout[$name]}" "${leg_after[$name]:- none}" \
+        printf '%-20s %5s s  after:%s  %s\n' "$name" "${leg_timeout[$name]}" "${leg_after[$name]:- none}" \
             "${leg_command[$name]}"
     done
     exit 0
@@ -236,7 +243,7 @@ fi
 # fuzzer's executions per second, the coverage totals (failing or not: a
 # failure lists the lines and branches no test took).
 legs_table_head() {
-    printf '%-12s %8s %8s  %s\n' setup "$deps_seconds" - "scripts/deps.sh quick, before the legs"
+    printf '%-20s %8s %8s  %s\n' setup "$deps_seconds" - "scripts/deps.sh quick, before the legs"
 }
 legs_report() {
     if [[ -f build/ci/fuzz.log && ${leg_state[fuzz]:-} == passed ]]; then

@@ -85,10 +85,9 @@ build_dependency() {
     echo "$prefix"
 }
 
-# Unoptimised, as for Windows: emcc's link step optimises the whole module,
-# SDL's code and GoogleTest's included, so their own -O0 costs the
-# programs little, and halves the compiler's time on them.
-unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
+# SDL and GoogleTest are unoptimised (zk_unoptimised, scripts/common.sh), as
+# for Linux and Windows: emcc's link step optimises the whole module, their
+# code included, so their own -O0 costs the programs little.
 
 # SDL2: the pinned Debian source package.  Enough
 # of SDL for zelkit, its tests and the example: video with emscripten's
@@ -106,14 +105,14 @@ sdl2_prefix() {
         -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON -DSDL_THREADS=OFF -DSDL_PTHREADS=OFF \
         -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
         -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF \
-        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $version"
+        "${zk_unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $version"
 }
 
 gtest_prefix() {
     local version
     version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$(dpkg --print-architecture)")
     build_dependency "googletest-$version" /usr/src/googletest \
-        -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON "${unoptimised[@]}"
+        -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON -Dgtest_disable_pthreads=ON "${zk_unoptimised[@]}"
 }
 
 

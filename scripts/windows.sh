@@ -2,11 +2,12 @@
 # zelkit for Windows, cross-built on Linux with Debian's mingw-w64: the test
 # command's Windows step, and an install prefix for a program of one's own.
 #
-# usage: scripts/windows.sh [i686|x86_64]...
+# usage: scripts/windows.sh [i686|x86_64|sdl2|sdl3]...
 #        scripts/windows.sh prefix i686|x86_64 [--sdl3]
 #
-# With no arguments, or targets only (both when none is named), it builds
-# and tests 32- and 64-bit Windows under wine:
+# With no arguments it builds and tests 32- and 64-bit Windows under wine,
+# against both SDLs; naming targets, SDLs or both narrows that to those
+# (the test command runs one target and one SDL a leg, side by side):
 #   - against SDL2, the windows-<target> preset: every test;
 #   - against SDL3, the windows-<target>-sdl3 preset: what differs between
 #     the SDLs, the tests labelled sdl, headers and consumer
@@ -44,7 +45,7 @@ set -euo pipefail
 cd "$zk_root"
 
 usage() {
-    echo "usage: $0 [i686|x86_64]... | $0 prefix i686|x86_64 [--sdl3]" >&2
+    echo "usage: $0 [i686|x86_64|sdl2|sdl3]... | $0 prefix i686|x86_64 [--sdl3]" >&2
     exit 2
 }
 check_target() {
@@ -62,8 +63,16 @@ if [[ "${1:-}" == prefix ]]; then
         sdl_major=3
     fi
 else
-    targets=("$@")
+    targets=()
+    majors=()
+    for argument in "$@"; do
+        case "$argument" in
+            sdl2 | sdl3) majors+=("${argument#sdl}") ;;
+            *) check_target "$argument"; targets+=("$argument") ;;
+        esac
+    done
     [[ ${#targets[@]} -gt 0 ]] || targets=(i686 x86_64)
+    [[ ${#majors[@]} -gt 0 ]] || majors=(2 3)
 fi
 for target in "${targets[@]}"; do
     check_target "$target"
@@ -85,11 +94,16 @@ build_dependency() {
     compiler=$("$target-w64-mingw32-g++-posix" --version | head -n 1)
     local prefix
     prefix=$zk_cache/$name-$target-$(zk_digest "$compiler" "$@" "$(cat "$toolchain" cmake/mingw-w64.cmake)")
+    # One build of a kind at a time: a step beside this one that needs the
+    # same build (GoogleTest, for the other SDL) waits for it and reuses it.
+    local lock
+    exec {lock}>"$prefix.lock"
+    flock "$lock"
     if [[ ! -d "$prefix" ]]; then
         echo "building $name for $target-w64-mingw32 into $prefix" >&2
         local work
         work=$(mktemp -d "$prefix.part.XXXXXX")
-        cmake -S "$source" -B "$work/build" --toolchain "$toolchain" \
+        cmake -S "$source" -B "$work/build" --toolchain "$toolchain" "${zk_dependency_generator[@]}" \
             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >"$work/configure.log" ||
             { cat "$work/configure.log" >&2; return 1; }
         cmake --build "$work/build" -j "$zk_jobs" >"$work/build.log" ||
@@ -98,16 +112,11 @@ build_dependency() {
         mv -T "$work/install" "$prefix" 2>/dev/null || [[ -d "$prefix" ]]
         rm -rf "$work"
     fi
+    exec {lock}>&-
     echo "$prefix"
 }
 
 native=$(dpkg --print-architecture)
-
-# The dependencies (both SDLs, GoogleTest) are built unoptimised: they
-# serve the tests and trying a game under wine, and -O0 halves the
-# compiler's time on them, most of a cold run's cost.  NDEBUG stays, so
-# their assertions are those of a release.
-unoptimised=("-DCMAKE_C_FLAGS_RELEASE=-O0 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELEASE=-O0 -DNDEBUG")
 
 # SDL2: the pinned Debian source package (scripts/sources.txt), the one the
 # Linux build's libsdl2-dev comes from on the release it names.
@@ -127,28 +136,18 @@ sdl2_setup() {
         -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF
         -DSDL_POWER=OFF -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF
         -DSDL_DIRECTX=OFF -DSDL_RENDER_D3D=OFF -DSDL_WASAPI=OFF -DSDL_XINPUT=OFF
-        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl2_version")
+        "${zk_unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl2_version")
 }
 
-# SDL3: the Debian source the Linux SDL3 build uses.  As small as SDL2's:
-# video with the offscreen and dummy drivers, window surfaces and the
-# software renderer (what the texture glue and the example's renderer mode
-# run on), events, timers; no audio, GPU or Direct3D, camera, dialogs or
-# sensors.  SDL 3.2
-# does not link without its joystick and HIDAPI subsystems, and its raw
-# input joystick driver needs XInput's, so those three stay, without the
-# HIDAPI joystick drivers.
+# SDL3: the Debian source the Linux SDL3 build uses, with what every
+# platform's build leaves in and out (scripts/common.sh); on Windows no
+# Direct3D either, and XInput stays: SDL 3.2's raw input joystick driver
+# needs it.
 sdl3_setup() {
     sdl3_source=$(bash scripts/sdl3.sh source)
     sdl3_version=${sdl3_source##*/libsdl3_}
-    sdl3_options=(-DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST_LIBRARY=OFF -DSDL_TESTS=OFF -DSDL_EXAMPLES=OFF
-        -DSDL_INSTALL_DOCS=OFF -DSDL_CCACHE=OFF
-        -DSDL_OFFSCREEN=ON -DSDL_DUMMYVIDEO=ON
-        -DSDL_AUDIO=OFF -DSDL_RENDER=ON -DSDL_GPU=OFF -DSDL_CAMERA=OFF -DSDL_DIALOG=OFF
-        -DSDL_HAPTIC=OFF -DSDL_POWER=OFF -DSDL_SENSOR=OFF
-        -DSDL_OPENGL=OFF -DSDL_OPENGLES=OFF -DSDL_VULKAN=OFF -DSDL_DIRECTX=OFF
-        -DSDL_JOYSTICK=ON -DSDL_HIDAPI=ON -DSDL_HIDAPI_JOYSTICK=OFF -DSDL_XINPUT=ON
-        "${unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl3_version")
+    sdl3_options=("${zk_sdl3_options[@]}" -DSDL_DIRECTX=OFF -DSDL_XINPUT=ON
+        "${zk_unoptimised[@]}" "-DSDL_VENDOR_INFO=Debian $sdl3_version")
 }
 
 # sdl_dependency <target> <major>: prints the cached SDL build's prefix.
@@ -201,29 +200,39 @@ if [[ $mode == prefix ]]; then
     exit 0
 fi
 
-sdl2_setup
-sdl3_setup
+for major in "${majors[@]}"; do
+    sdl${major}_setup
+done
 gtest_version=$(dpkg-query -W -f='${Version}' "libgtest-dev:$native")
-gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${unoptimised[@]}")
+gtest_options=(-DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON "${zk_unoptimised[@]}")
+
+# What this step runs, in the names of its files: a step beside it that
+# runs other targets or SDLs has a wine prefix, a retry summary and
+# dependency notes of its own.
+step=${targets[*]}-sdl${majors[*]}
+step=${step// /-}
+notes=$PWD/build/windows-$step
+rm -rf "$notes"
+mkdir -p "$notes"
 
 # Every test that needed another try, over the whole step; printed at its
 # end, whether it passes or not.
-retries=$PWD/build/windows-retries.txt
+retries=$notes/retries.txt
 : >"$retries"
 finish() {
     zk_timeout 30 wineserver -k 2>/dev/null || true
-    zk_section "Windows: tests that needed more than one try"
+    zk_section "Windows ($step): tests that needed more than one try"
     if [[ -s "$retries" ]]; then cat "$retries"; else echo "none"; fi
 }
 
-# One prefix serves both targets (a 64-bit prefix runs 32-bit programs too)
-# and one server the whole step: started here, persistent, with wine's
-# background processes started by wineboot away from any test's output (they
-# would keep it open, and ctest waiting), and stopped when the step ends,
-# also when the step is ended by its timeout.  Every wine run has a
-# timeout: these through zk_timeout, the tests through ctest's TIMEOUT, and
-# any program the build's wine-run starts through its own.
-export WINEPREFIX=$PWD/build/wine WINEDEBUG=-all
+# One prefix serves the step's targets (a 64-bit prefix runs 32-bit
+# programs too) and one server the whole step: started here, persistent,
+# with wine's background processes started by wineboot away from any test's
+# output (they would keep it open, and ctest waiting), and stopped when the
+# step ends, also when the step is ended by its timeout.  Every wine run has
+# a timeout: these through zk_timeout, the tests through ctest's TIMEOUT,
+# and any program the build's wine-run starts through its own.
+export WINEPREFIX=$PWD/build/wine-$step WINEDEBUG=-all
 mkdir -p "$WINEPREFIX"
 trap finish EXIT
 trap 'exit 143' TERM
@@ -238,21 +247,21 @@ fi
 boot=$!
 
 step_start=$EPOCHREALTIME
-# The dependencies of both targets are built side by side: much of each
-# build is CMake's configure step, which keeps one core busy.  Each
-# target's zelkit prefixes follow its SDL builds.
+# The dependencies are built side by side: much of each build is CMake's
+# configure step, which keeps one core busy.  Each zelkit prefix follows
+# its SDL build.
 pids=()
 for target in "${targets[@]}"; do
-    for major in 2 3; do
+    for major in "${majors[@]}"; do
         {
             sdl=$(sdl_dependency "$target" "$major")
-            echo "$sdl" >"build/sdl$major-$target.prefix"
-            zelkit_prefix "$target" "$major" "$sdl" >"build/zelkit-sdl$major-$target.prefix"
+            echo "$sdl" >"$notes/sdl$major-$target.prefix"
+            zelkit_prefix "$target" "$major" "$sdl" >"$notes/zelkit-sdl$major-$target.prefix"
         } &
         pids+=("$!")
     done
     build_dependency "googletest-$gtest_version" /usr/src/googletest "$target" "${gtest_options[@]}" \
-        >"build/googletest-$target.prefix" &
+        >"$notes/googletest-$target.prefix" &
     pids+=("$!")
 done
 failed=0
@@ -263,9 +272,9 @@ done
 echo "dependencies and prefixes ready: $(zk_seconds "$step_start") s"
 
 for target in "${targets[@]}"; do
-    gtest_prefix=$(<"build/googletest-$target.prefix")
-    for major in 2 3; do
-        sdl_prefix=$(<"build/sdl$major-$target.prefix")
+    gtest_prefix=$(<"$notes/googletest-$target.prefix")
+    for major in "${majors[@]}"; do
+        sdl_prefix=$(<"$notes/sdl$major-$target.prefix")
         preset=windows-$target
         build_args=()
         test_args=()
@@ -279,8 +288,9 @@ for target in "${targets[@]}"; do
         fi
         zk_section "$preset: build and test under wine"
         preset_start=$EPOCHREALTIME
-        cmake --preset "$preset" "${zk_werror[@]}" "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
-            "-DZELKIT_TEST_PREFIX=$(<"build/zelkit-sdl$major-$target.prefix")" >/dev/null
+        cmake --preset "$preset" "${zk_werror[@]}" "${zk_no_debug_info[@]}" \
+            "-DCMAKE_PREFIX_PATH=$sdl_prefix;$gtest_prefix" \
+            "-DZELKIT_TEST_PREFIX=$(<"$notes/zelkit-sdl$major-$target.prefix")" >/dev/null
         cmake --build --preset "$preset" -j "$zk_jobs" "${build_args[@]}"
         built="$(zk_seconds "$preset_start") s"
         tests_start=$EPOCHREALTIME
