@@ -65,7 +65,7 @@ TEST(SetError, RemovesLineEndsBeforeAZeroByteFromPercentC)
 // The arguments are only read: a format with a %n conversion, in any of its
 // forms, is stored as its own text and writes through no argument.  Each
 // '%' is read as the C runtime reads a conversion (position, flags, width,
-// precision, length, conversion); a spec that glibc or mingw cuts short at
+// precision, length, conversion); a directive that glibc or mingw cuts short at
 // an invalid conversion makes the '%' after it a conversion of its own, so
 // "ab%h %n" writes with glibc and "%1$%n" with mingw.  A '%' conversion
 // that every runtime reads whole is a literal, and "%%n", "%5%n" and

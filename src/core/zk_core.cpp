@@ -158,30 +158,30 @@ bool FormatPlain(char *buffer, size_t *length, const char *format, size_t run, v
 // modifiers (glibc's ' and I flags, q and Z; mingw's I32 and I64; C23's
 // w32).  None of them is a conversion, so a conversion that writes through
 // its argument is always the first character past a run of these.
-constexpr char kSpecChars[] = "-+ #0'123456789$*.hlLqjzZtIw";
+constexpr char kDirectiveChars[] = "-+ #0'123456789$*.hlLqjzZtIw";
 
-// Whether spec, up to the '%' at end, is read whole by every runtime, in the
+// Whether directive, up to the '%' at end, is read whole by every runtime, in the
 // C order: flags, width, precision, at most one length modifier, and no
 // position (mingw has none).  A runtime that cannot read it so stops at the
 // character it fails on, takes that for an invalid conversion and goes on
 // after it, so the '%' at end then begins a conversion of its own (glibc
 // writes through "%h %n"'s argument, mingw through "%1$%n"'s).
-bool ReadWhole(const char *spec, const char *end)
+bool ReadWhole(const char *directive, const char *end)
 {
-    // Every character before end is one of kSpecChars and *end is '%', so
+    // Every character before end is one of kDirectiveChars and *end is '%', so
     // no scan below passes end.
-    spec += std::strspn(spec, "-+ #0'");
-    spec += *spec == '*' ? 1 : std::strspn(spec, "0123456789");
-    if (*spec == '.') {
-        ++spec;
-        spec += *spec == '*' ? 1 : std::strspn(spec, "0123456789");
+    directive += std::strspn(directive, "-+ #0'");
+    directive += *directive == '*' ? 1 : std::strspn(directive, "0123456789");
+    if (*directive == '.') {
+        ++directive;
+        directive += *directive == '*' ? 1 : std::strspn(directive, "0123456789");
     }
-    if ((spec[0] == 'h' || spec[0] == 'l') && spec[1] == spec[0]) {
-        spec += 2;
-    } else if (std::strchr("hlLjzt", *spec) != nullptr) {
-        ++spec;
+    if ((directive[0] == 'h' || directive[0] == 'l') && directive[1] == directive[0]) {
+        directive += 2;
+    } else if (std::strchr("hlLjzt", *directive) != nullptr) {
+        ++directive;
     }
-    return spec == end;
+    return directive == end;
 }
 
 // Whether format holds a conversion that writes through its argument (%n,
@@ -201,15 +201,15 @@ bool HasWriteBack(const char *format)
     for (const char *percent = std::strchr(format, '%'); percent != nullptr; percent = std::strchr(percent + 1, '%')) {
         bool after = false;
         if (here) {
-            const char *const spec = percent + 1;
-            const char *const conversion = spec + std::strspn(spec, kSpecChars);
+            const char *const directive = percent + 1;
+            const char *const conversion = directive + std::strspn(directive, kDirectiveChars);
             if (*conversion == 'n') {
                 return true;
             }
             if (*conversion == '%') {
-                // The next '%' is this conversion: a literal where the spec
+                // The next '%' is this conversion: a literal where the directive
                 // is read whole, a conversion of its own where it is not.
-                next = next || !ReadWhole(spec, conversion);
+                next = next || !ReadWhole(directive, conversion);
                 after = true;
             } else {
                 next = true;
