@@ -6,6 +6,7 @@
 #ifndef ZELKIT_BENCH_DIRTY_TRACES_H
 #define ZELKIT_BENCH_DIRTY_TRACES_H
 
+#include "bench_support.h"
 #include "zk_dirty_rect.h"
 #include "zk_rect.h"
 
@@ -24,18 +25,8 @@ struct Trace {
     std::vector<Frame> frames; // the list is cleared after each frame
 };
 
-// xorshift64*: the same sequence on every machine and library.
-struct Random {
-    std::uint64_t state;
-    std::uint32_t Next()
-    {
-        state ^= state >> 12;
-        state ^= state << 25;
-        state ^= state >> 27;
-        return static_cast<std::uint32_t>((state * 2685821657736338717ULL) >> 32);
-    }
-    int Between(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<std::uint32_t>(hi - lo + 1)); }
-};
+// The benchmarks' own xorshift64*, so the traces are the same on every machine.
+using bench::Random;
 
 constexpr int kFrames = 64;
 
